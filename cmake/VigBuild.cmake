@@ -1,0 +1,35 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Compiler options for our own targets, and the test registration helper.
+
+# Warnings are errors in our code; frame pointers stay so the fault logger can walk the stack.
+add_library(vig_options INTERFACE)
+target_compile_options(vig_options INTERFACE
+  -Wall -Wextra -Werror -fno-omit-frame-pointer)
+if(VIG_SANITIZE)
+  target_compile_options(vig_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all)
+  target_link_options(vig_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# vig_add_gtest(NAME name SOURCES files... LIBS libs...)
+# One GoogleTest executable, registered with CTest under its own name. Tests run with
+# XDG folders in a fresh temporary directory so they never touch the user's files.
+function(vig_add_gtest)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main vig_options)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES
+    ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testhome/${T_NAME}/config;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/testhome/${T_NAME}/run;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/testhome/${T_NAME}/data;HOME=${CMAKE_BINARY_DIR}/testhome/${T_NAME}"
+    TIMEOUT 300)
+endfunction()
+
+# vig_add_gtests(DIR dir LIBS libs...): one test executable for each test_*.cpp in DIR.
+function(vig_add_gtests)
+  cmake_parse_arguments(T "" "PREFIX" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(src IN LISTS sources)
+    get_filename_component(name ${src} NAME_WE)
+    vig_add_gtest(NAME ${T_PREFIX}_${name} SOURCES ${src} LIBS ${T_LIBS})
+  endforeach()
+endfunction()
