@@ -33,3 +33,18 @@ function(vig_add_gtests)
     vig_add_gtest(NAME ${T_PREFIX}_${name} SOURCES ${src} LIBS ${T_LIBS})
   endforeach()
 endfunction()
+
+# vig_core_library(NAME name GLOB pattern): a static library of the sources matching the
+# pattern (picked up as they are added), or an empty interface library while there are none.
+function(vig_core_library)
+  cmake_parse_arguments(L "" "NAME" "GLOB" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${L_GLOB})
+  if(sources)
+    add_library(${L_NAME} STATIC ${sources})
+    target_include_directories(${L_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${L_NAME} PRIVATE vig_options)
+  else()
+    add_library(${L_NAME} INTERFACE)
+    target_include_directories(${L_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
+  endif()
+endfunction()
