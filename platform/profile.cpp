@@ -29,13 +29,12 @@
 #include "platform/profile.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -44,6 +43,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/folders.h"
+#include "platform/unixfd.h"
 
 namespace platform {
 namespace {
@@ -225,25 +227,6 @@ struct FileStamp {
   }
 };
 
-// Closes a file descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { Reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now; false when close reports an error (a lost write on some file systems).
-  bool Reset() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -262,7 +245,7 @@ bool WriteAtomic(const std::string& path, std::string_view bytes, mode_t mode,
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string tmp = dir + (dir.ends_with('/') ? "" : "/") + "." + base + ".XXXXXX";
-  Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
+  UniqueFd fd(::mkostemp(tmp.data(), O_CLOEXEC));
   if (fd.get() < 0) return false;
   struct stat st {};
   const bool ok = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) &&
@@ -274,38 +257,9 @@ bool WriteAtomic(const std::string& path, std::string_view bytes, mode_t mode,
     return false;
   }
   if (written) *written = FileStamp::Of(st);
-  Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.get() >= 0) ::fsync(dirFd.get());  // the rename is done; this makes it durable
   return true;
-}
-
-// Creates every missing folder of path with mode 0700. False when one cannot be made.
-bool MakeFolders(const std::filesystem::path& path) {
-  std::filesystem::path sofar;
-  for (const auto& part : path) {
-    sofar /= part;
-    if (::mkdir(sofar.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The folder of bare profile names, created when missing; empty when it cannot be.
-std::string ConfigFolder() {
-  std::filesystem::path base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-      const struct passwd* pw = ::getpwuid(::getuid());
-      home = pw ? pw->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') return {};
-    base = std::filesystem::path(home) / ".config";
-  }
-  const std::filesystem::path folder = base / "orthovigil";
-  return MakeFolders(folder) ? folder.string() : std::string();
 }
 
 // ---- one profile file ---------------------------------------------------------------------
@@ -316,7 +270,7 @@ class ProfileFile {
 
   // Reads the file. False when it exists but cannot be read.
   bool Load() {
-    Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
       if (errno != ENOENT && errno != ENOTDIR) return false;  // missing: empty profile
       content_.clear();
