@@ -9,10 +9,10 @@ namespace platform {
 
 enum class DosError : ULONG {
   None = 0,
-  FileNotFound = 2,       // no such named object in this process
-  PathNotFound = 3,       // the folder for named objects cannot be made or is unsafe
-  AccessDenied = 5,       // the object's file cannot be opened or locked
-  InvalidHandle = 6,      // unknown semaphore handle
+  FileNotFound = 2,   // no such named object in this process
+  PathNotFound = 3,   // the folder for named objects cannot be made or is unsafe
+  AccessDenied = 5,   // the object's file cannot be opened or locked
+  InvalidHandle = 6,  // unknown semaphore handle
   NotEnoughMemory = 8,
   InvalidParameter = 87,  // null pointer, zero size, unknown code page
   InvalidName = 123,      // name without its required prefix, empty or too long

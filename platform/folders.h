@@ -35,7 +35,7 @@ std::string RuntimeFolder();
 // without regard to case, with '/' or '\' around it. Returns 0, ERROR_INVALID_NAME (name
 // null, without the prefix, with nothing after it, or too long) or ERROR_PATH_NOT_FOUND
 // (no usable run-time folder). Any thread.
-[[nodiscard]] ULONG NamedObjectPath(const char* name, std::string_view prefix,
-                                    std::string_view tag, std::string* path);
+[[nodiscard]] ULONG NamedObjectPath(const char* name, std::string_view prefix, std::string_view tag,
+                                    std::string* path);
 
 }  // namespace platform

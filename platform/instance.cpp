@@ -53,7 +53,8 @@ ULONG TakeLock(const std::string& path, UniqueFd* held) {
       if (errno == EINTR) continue;
       return errno == EWOULDBLOCK ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED;
     }
-    struct stat locked {}, named {};
+    struct stat locked {
+    }, named{};
     if (::fstat(fd.get(), &locked) != 0) return ERROR_ACCESS_DENIED;
     if (::stat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
         named.st_ino == locked.st_ino) {

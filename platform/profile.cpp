@@ -51,7 +51,7 @@ namespace platform {
 namespace {
 
 using Bytes = std::string;
-using Section = std::map<std::string, Bytes>;   // key -> value bytes
+using Section = std::map<std::string, Bytes>;    // key -> value bytes
 using Content = std::map<std::string, Section>;  // application -> its keys
 
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -218,8 +218,8 @@ struct FileStamp {
   mode_t mode = 0600;  // permission bits; 0600 for a file still to be created
 
   static FileStamp Of(const struct stat& st) {
-    return {true,     st.st_dev, st.st_ino, st.st_size,
-            st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_mode & 07777};
+    const long long mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    return {true, st.st_dev, st.st_ino, st.st_size, mtimeNs, st.st_mode & 07777};
   }
   bool SameVersion(const FileStamp& o) const {
     return exists == o.exists &&
@@ -239,8 +239,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 // Replaces path with bytes atomically: temporary file in the same folder, fsync, rename,
 // fsync of the folder. On failure the old file is untouched and no temporary file is left.
-bool WriteAtomic(const std::string& path, std::string_view bytes, mode_t mode,
-                 FileStamp* written) {
+bool WriteAtomic(const std::string& path, std::string_view bytes, mode_t mode, FileStamp* written) {
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -358,7 +357,7 @@ class ProfileFile {
 // ---- handles ------------------------------------------------------------------------------
 
 struct Registry {
-  std::mutex mutex;  // guards everything below
+  std::mutex mutex;                                          // guards everything below
   std::map<std::string, std::weak_ptr<ProfileFile>> byPath;  // canonical path -> profile
   std::map<HINI, std::shared_ptr<ProfileFile>> handles;      // open handles
   HINI next = 1;                                             // next handle value
@@ -437,8 +436,7 @@ BOOL PrfQueryProfileSize(HINI hini, const char* app, const char* key, ULONG* siz
   return 1;
 }
 
-BOOL PrfQueryProfileData(HINI hini, const char* app, const char* key, void* buffer,
-                         ULONG* size) {
+BOOL PrfQueryProfileData(HINI hini, const char* app, const char* key, void* buffer, ULONG* size) {
   if (!size) return 0;
   const ULONG room = buffer ? *size : 0;
   *size = 0;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Folders of named objects: the run-time folder and its fallback, and the mapping of
 // object names to file names that stay inside it.
-#include "platform/folders.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "platform/doserror.h"
+#include "platform/folders.h"
 #include "testing/tempdir.h"
 
 namespace {

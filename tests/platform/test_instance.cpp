@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Named blocks: one holder per name across processes, access counting in the holder, and
 // no stale lock after a holder is killed.
-#include "platform/instance.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/instance.h"
 #include "testing/tempdir.h"
 
 extern char** environ;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Profiles: lossless round trips through the file, string and buffer rules, deletion,
 // damaged files, failed writes and sharing between handles.
-#include "platform/profile.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/profile.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -86,22 +85,20 @@ TEST_F(ProfileTest, EveryByteSurvivesInDataAndStringsAndTheFileIsPrintable) {
 
 TEST_F(ProfileTest, EveryByteSurvivesInApplicationAndKeyNames) {
   const auto path = dir.File("names.ini");
-  std::vector<std::string> names = {AllBytes(1), " lead", "trail ", "  ", "[x]", "a=b",
-                                    "#c",        "\"q\"", "back\\", "",  "in side"};
+  std::vector<std::string> names = {AllBytes(1), " lead", "trail ", "  ", "[x]",    "a=b",
+                                    "#c",        "\"q\"", "back\\", "",   "in side"};
   for (int b = 1; b < 256; ++b) names.push_back(std::string(1, static_cast<char>(b)));
   HINI h = Open(path);
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string value = "v" + std::to_string(i);
-    ASSERT_TRUE(PrfWriteProfileString(h, names[i].c_str(), names[i].c_str(), value.c_str()))
-        << i;
+    ASSERT_TRUE(PrfWriteProfileString(h, names[i].c_str(), names[i].c_str(), value.c_str())) << i;
   }
   PrfCloseProfile(h);
   h = Open(path);
   for (std::size_t i = 0; i < names.size(); ++i) {
     char buf[16];
-    ASSERT_GT(PrfQueryProfileString(h, names[i].c_str(), names[i].c_str(), nullptr, buf,
-                                    sizeof buf),
-              0u)
+    ASSERT_GT(
+        PrfQueryProfileString(h, names[i].c_str(), names[i].c_str(), nullptr, buf, sizeof buf), 0u)
         << "name " << i;
     EXPECT_EQ(std::string(buf), "v" + std::to_string(i)) << "name " << i;
   }
@@ -174,7 +171,7 @@ TEST_F(ProfileTest, DamagedLinesAreSkippedWithWarningAndKeptAsBadCopy) {
       "stray = \"before any section\"\n"  // line 1
       "[Orthovigil]\n"
       "WrongWav = \"wrong.wav\"\n"
-      "garbage line\n"  // line 4
+      "garbage line\n"     // line 4
       "Bad = \"\\xZZ\"\n"  // line 5: bad escape
       "Rec = bytes \"\\x01\\x00\"\n"
       "[unterminated\n"  // line 7; the key after it has no section
@@ -249,7 +246,8 @@ TEST_F(ProfileTest, WriteReplacesTheFileByRename) {
   const auto path = dir.File("r.ini");
   const HINI h = Open(path);
   ASSERT_TRUE(PrfWriteProfileString(h, "A", "k", "1"));
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   ASSERT_EQ(::stat(path.c_str(), &first), 0);
   ASSERT_TRUE(PrfWriteProfileString(h, "A", "k", "2"));
   ASSERT_EQ(::stat(path.c_str(), &second), 0);
@@ -293,8 +291,8 @@ TEST_F(ProfileTest, OpenAndCloseFailures) {
 }
 
 TEST_F(ProfileTest, UserProfileIsUserIniInTheConfigFolder) {
-  ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Orthovigil", "InstallationDirectory",
-                                    "/opt/ov"));
+  ASSERT_TRUE(
+      PrfWriteProfileString(HINI_USERPROFILE, "Orthovigil", "InstallationDirectory", "/opt/ov"));
   const auto file = dir.Path() / "config" / "orthovigil" / "user.ini";
   EXPECT_NE(ReadFile(file).find("InstallationDirectory = \"/opt/ov\""), std::string::npos)
       << ReadFile(file);
