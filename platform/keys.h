@@ -53,6 +53,16 @@ inline constexpr USHORT VK_F1 = 32;  // VK_F1 + n - 1 is Fn, up to F24
 inline constexpr USHORT VK_F12 = 43;
 inline constexpr USHORT VK_F24 = 55;
 
+// Scan codes of the main block that the checker acts on (the Linux key code).
+inline constexpr UCHAR SC_BACKSPACE = 0x0E;
+inline constexpr UCHAR SC_TAB = 0x0F;
+inline constexpr UCHAR SC_ENTER = 0x1C;
+inline constexpr UCHAR SC_LEFT_CTRL = 0x1D;
+inline constexpr UCHAR SC_LEFT_SHIFT = 0x2A;
+inline constexpr UCHAR SC_RIGHT_SHIFT = 0x36;
+inline constexpr UCHAR SC_SPACE = 0x39;
+inline constexpr UCHAR SC_KP_DELETE = 0x53;  // Delete of the numeric keypad
+
 // Scan codes that are not the Linux key code (X key code - 8).
 inline constexpr UCHAR SC_KP_ENTER = 0x5A;
 inline constexpr UCHAR SC_RIGHT_CTRL = 0x5B;

@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "main/core/keycodes.h"
+#include "platform/keys.h"
 
 namespace orthovig {
 
@@ -39,7 +39,7 @@ void DeleteAtCursor(WordState& s) {
 
 // The end-of-word decision. Returns true when a misspelled word was reported.
 bool EndOfWord(WordState& s, const SettingsRecord& settings, WordSink& sink, USHORT flags) {
-  if ((flags & (keys::KC_CTRL | keys::KC_ALT)) == 0) ExtendTrail(s);
+  if ((flags & (platform::KC_CTRL | platform::KC_ALT)) == 0) ExtendTrail(s);
 
   bool reported = false;
   // The cursor is inside the letters here (step 2 ran for this event and no other key
@@ -96,7 +96,7 @@ void ProcessLetter(WordState& s, const SettingsRecord& settings, WordSink& sink,
   const USHORT virtualKey = static_cast<USHORT>(p2 >> 16);
 
   UCHAR ch = static_cast<UCHAR>(p2 & 0xFF);
-  if ((flags & keys::KC_CTRL) != 0 || virtualKey == keys::VK_TAB) ch = ' ';
+  if ((flags & platform::KC_CTRL) != 0 || virtualKey == platform::VK_TAB) ch = ' ';
 
   // A cursor outside the letters (moved before the start or past the end by the previous
   // event) resets the word; the buffer is cleared at the next word end.
@@ -119,28 +119,28 @@ void ProcessLetter(WordState& s, const SettingsRecord& settings, WordSink& sink,
       s.AppendMode = 1;
     }
   } else {
-    const unsigned key = virtualKey == keys::VK_BACKSPACE ? keys::SC_BACKSPACE : scanCode;
+    const unsigned key = virtualKey == platform::VK_BACKSPACE ? platform::SC_BACKSPACE : scanCode;
     s.AppendMode = 1;
     switch (key) {
-      case keys::SC_BACKSPACE:
+      case platform::SC_BACKSPACE:
         --s.WordCursor;
         AddToTrail(s, -1);
         if (settings.fDestructiveBackspace != 0) --s.WordLength;
         s.AppendMode = 0;
         break;
-      case keys::SC_LEFT:
+      case platform::SC_LEFT:
         --s.WordCursor;
         AddToTrail(s, -1);
         s.AppendMode = 0;
         break;
-      case keys::SC_RIGHT:
+      case platform::SC_RIGHT:
         if (s.WordCursor != 0) {
           ++s.WordCursor;
           AddToTrail(s, 1);
           s.AppendMode = s.WordLength >= s.WordCursor ? 1 : 0;
         }
         break;
-      case keys::SC_PADDELETE:
+      case platform::SC_KP_DELETE:
         if (s.WordCursor < 0 || s.WordCursor > kLastLetterIndex) {
           s.WordLength = 0;
           s.WordCursor = 0;
@@ -150,14 +150,14 @@ void ProcessLetter(WordState& s, const SettingsRecord& settings, WordSink& sink,
           --s.WordLength;
         }
         break;
-      case keys::SC_UP:
-      case keys::SC_DOWN:
+      case platform::SC_UP:
+      case platform::SC_DOWN:
         s.WordCursor = 0;
         s.WordLength = 0;
         s.TrailCount.store(0, std::memory_order_relaxed);
         break;
-      case keys::SC_LEFTSHIFT:
-      case keys::SC_RIGHTSHIFT:
+      case platform::SC_LEFT_SHIFT:
+      case platform::SC_RIGHT_SHIFT:
         break;
       default:
         reported = EndOfWord(s, settings, sink, flags);

@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "main/core/keycodes.h"
+#include "platform/keys.h"
 
 namespace orthovig {
 namespace {
 
-using namespace keys;
+using namespace platform;
 
 struct KeyEvent {
   MPARAM mp1;
@@ -81,11 +81,11 @@ std::vector<KeyEvent> Keys(const std::string& script) {
     if (name == "BS") out.push_back(VirtualEvent(SC_BACKSPACE, VK_BACKSPACE, KC_CHAR, 8));
     else if (name == "Left") out.push_back(VirtualEvent(SC_LEFT, VK_LEFT));
     else if (name == "Right") out.push_back(VirtualEvent(SC_RIGHT, VK_RIGHT));
-    else if (name == "Del") out.push_back(VirtualEvent(SC_PADDELETE, VK_DELETE));
+    else if (name == "Del") out.push_back(VirtualEvent(SC_KP_DELETE, VK_DELETE));
     else if (name == "Up") out.push_back(VirtualEvent(SC_UP, VK_UP));
     else if (name == "Down") out.push_back(VirtualEvent(SC_DOWN, VK_DOWN));
-    else if (name == "Shift") out.push_back(VirtualEvent(SC_LEFTSHIFT, VK_SHIFT, KC_SHIFT));
-    else if (name == "Ctrl") out.push_back(VirtualEvent(SC_LEFTCTRL, VK_CTRL, KC_CTRL));
+    else if (name == "Shift") out.push_back(VirtualEvent(SC_LEFT_SHIFT, VK_SHIFT, KC_SHIFT));
+    else if (name == "Ctrl") out.push_back(VirtualEvent(SC_LEFT_CTRL, VK_CTRL, KC_CTRL));
     else if (name == "Tab") out.push_back(VirtualEvent(SC_TAB, VK_TAB, KC_CHAR, 9));
     else if (name == "Enter") out.push_back(VirtualEvent(SC_ENTER, VK_NEWLINE, KC_CHAR, 13));
     else if (name.rfind("Ctrl+", 0) == 0) out.push_back(CharEvent(name[5], KC_CTRL));
