@@ -31,18 +31,19 @@ inline const HINI HINI_USERPROFILE = static_cast<HINI>(-1);
 // Returns 0 when the file exists but cannot be read, or its folder cannot be created.
 [[nodiscard]] HINI PrfOpenProfile(HAB hab, const char* name);
 
-// Closes a profile opened with PrfOpenProfile. Returns 0 for an unknown handle.
+// Closes a profile opened with PrfOpenProfile. Returns 0 for an unknown handle, and for
+// HINI_USERPROFILE, which stays open.
 BOOL PrfCloseProfile(HINI hini);
 
 // Stored size in bytes of a key's value (a string counts its terminating zero).
-// Returns 0 when the key is absent.
+// Returns 0 when the key is absent (a null app or key is never present).
 [[nodiscard]] BOOL PrfQueryProfileSize(HINI hini, const char* app, const char* key, ULONG* size);
 
 // Reads a key's value into buffer. On entry *size is the buffer size; on return it is the
 // number of bytes copied, which is the stored size when the value fits (a longer value is
 // cut to the buffer). Returns 0 when the key is absent (then *size is 0).
-[[nodiscard]] BOOL PrfQueryProfileData(HINI hini, const char* app, const char* key,
-                                       void* buffer, ULONG* size);
+[[nodiscard]] BOOL PrfQueryProfileData(HINI hini, const char* app, const char* key, void* buffer,
+                                       ULONG* size);
 
 // Reads a key's value as a zero-terminated string into buffer (size bytes, at least 1).
 // When the key is absent, deflt is copied instead (or an empty string when deflt is null).
@@ -52,10 +53,10 @@ ULONG PrfQueryProfileString(HINI hini, const char* app, const char* key, const c
                             char* buffer, ULONG size);
 
 // Writes size bytes of data under app/key. Null data deletes the key; a null key deletes
-// the whole application. Returns 0 when the file could not be written (the old file is
-// then unchanged).
-BOOL PrfWriteProfileData(HINI hini, const char* app, const char* key, const void* data,
-                         ULONG size);
+// the whole application; deleting what is absent succeeds without a write. A null app
+// returns 0. Returns 0 when the file could not be written (the old file and the values
+// seen by every handle are then unchanged).
+BOOL PrfWriteProfileData(HINI hini, const char* app, const char* key, const void* data, ULONG size);
 
 // Writes a zero-terminated string (stored with its terminating zero). A null value deletes
 // the key; a null key deletes the whole application. Returns 0 on a write failure.
