@@ -18,9 +18,11 @@
 #include <cerrno>
 
 #include "installer/core/process.h"
-#include "installer/core/unique_fd.h"
+#include "platform/unixfd.h"
 
 namespace installer {
+
+using platform::UniqueFd;
 
 namespace {
 
@@ -58,7 +60,8 @@ const unsigned char* Bytes(const std::string& s, std::size_t at = 0) {
 }
 
 bool IsAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
@@ -68,7 +71,8 @@ const char* ToText(ArchiveError error) {
     case ArchiveError::kOk: return "no error";
     case ArchiveError::kCannotOpen: return "the archive cannot be read";
     case ArchiveError::kNotAnArchive: return "the file is not a readable ZIP archive";
-    case ArchiveError::kUnsafeMember: return "the archive holds a member outside its folder or a link";
+    case ArchiveError::kUnsafeMember:
+      return "the archive holds a member outside its folder or a link";
     case ArchiveError::kListFailed: return "the archive's member list cannot be confirmed";
     case ArchiveError::kCannotStart: return "the unzip program cannot be started";
     case ArchiveError::kUnpackFailed: return "unzip failed on the archive";
@@ -214,16 +218,16 @@ ArchiveError ArchiveEngine::CheckOpen(int fd, std::string* offending) const {
 ArchiveError ArchiveEngine::Check(const std::filesystem::path& archive,
                                   std::string* offending) const {
   UniqueFd fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid()) return ArchiveError::kCannotOpen;
-  return CheckOpen(fd.Get(), offending);
+  if (!fd.valid()) return ArchiveError::kCannotOpen;
+  return CheckOpen(fd.get(), offending);
 }
 
 ArchiveError ArchiveEngine::Unpack(const std::filesystem::path& archive,
                                    const std::filesystem::path& target,
                                    std::string* offending) const {
   UniqueFd fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid()) return ArchiveError::kCannotOpen;
-  if (ArchiveError error = CheckOpen(fd.Get(), offending); error != ArchiveError::kOk) {
+  if (!fd.valid()) return ArchiveError::kCannotOpen;
+  if (ArchiveError error = CheckOpen(fd.get(), offending); error != ArchiveError::kOk) {
     return error;
   }
   // A target starting with "-" would read as an option.
@@ -232,7 +236,7 @@ ArchiveError ArchiveEngine::Unpack(const std::filesystem::path& archive,
   if (ec) return ArchiveError::kUnpackFailed;
   int exit_code = -1;
   ProgramOptions options;
-  options.pass_fd = fd.Get();
+  options.pass_fd = fd.get();
   options.unset_env = kUnzipVariables;
   ProcessError run = RunProgram({unzip_, "-o", "-qq", "/proc/self/fd/3", "-d", folder.string()},
                                 options, exit_code, nullptr);

@@ -4,17 +4,18 @@
 #include "installer/core/config_editor.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
-#include "installer/core/unique_fd.h"
+#include "platform/folders.h"
+#include "platform/unixfd.h"
 
 namespace installer {
+
+using platform::UniqueFd;
 
 namespace {
 
@@ -72,7 +73,7 @@ bool ReadAll(int fd, std::string& out) {
 
 void SyncDirectory(const std::filesystem::path& dir) {
   UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.Valid()) (void)::fsync(fd.Get());
+  if (fd.valid()) (void)::fsync(fd.get());
 }
 
 // Makes the copy: the first free NAME.nnn, created exclusively so that nothing is ever
@@ -81,10 +82,10 @@ ConfigError MakeCopy(const std::filesystem::path& file, std::filesystem::path& c
                      mode_t& mode) {
   UniqueFd source(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
-  if (!source.Valid() || ::fstat(source.Get(), &st) != 0) return ConfigError::kCannotCopy;
+  if (!source.valid() || ::fstat(source.get(), &st) != 0) return ConfigError::kCannotCopy;
   mode = st.st_mode & 07777;
   std::string bytes;
-  if (!ReadAll(source.Get(), bytes)) return ConfigError::kCannotCopy;
+  if (!ReadAll(source.get(), bytes)) return ConfigError::kCannotCopy;
 
   for (int n = 0; n <= 999; ++n) {
     char extension[8];
@@ -92,11 +93,11 @@ ConfigError MakeCopy(const std::filesystem::path& file, std::filesystem::path& c
     std::filesystem::path candidate = file;
     candidate.replace_extension(extension);
     UniqueFd out(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (!out.Valid()) {
+    if (!out.valid()) {
       if (errno == EEXIST) continue;
       return ConfigError::kCannotCopy;
     }
-    if (!WriteAll(out.Get(), bytes) || ::fsync(out.Get()) != 0 || !out.Close()) {
+    if (!WriteAll(out.get(), bytes) || ::fsync(out.get()) != 0 || !out.Reset()) {
       ::unlink(candidate.c_str());
       return ConfigError::kCannotCopy;
     }
@@ -111,9 +112,9 @@ bool WriteAtomically(const std::filesystem::path& target, std::string_view bytes
   std::filesystem::path dir = target.parent_path();
   std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
   UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (!fd.Valid()) return false;
-  bool ok = WriteAll(fd.Get(), bytes) && ::fchmod(fd.Get(), mode) == 0 &&
-            ::fsync(fd.Get()) == 0 && fd.Close() && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!fd.valid()) return false;
+  bool ok = WriteAll(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 &&
+            ::fsync(fd.get()) == 0 && fd.Reset() && ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
     return false;
@@ -160,18 +161,9 @@ std::vector<ConfigEntry> ExpandedConfigEntries(const InstallScript& script,
 }
 
 std::filesystem::path DefaultConfigFile() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base;
-  if (config != nullptr && config[0] == '/') {
-    base = config;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    base = std::filesystem::path(home) / ".config";
-  } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-    base = std::filesystem::path(pw->pw_dir) / ".config";
-  } else {
-    base = ".config";
-  }
-  return base / "orthovigil" / "environment";
+  std::string folder = platform::ConfigFolder();
+  if (folder.empty()) return std::filesystem::path();
+  return std::filesystem::path(folder) / "environment";
 }
 
 ConfigError ConfigEditor::Read(const std::filesystem::path& file) {
@@ -179,8 +171,8 @@ ConfigError ConfigEditor::Read(const std::filesystem::path& file) {
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   std::string bytes;
-  if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      !ReadAll(fd.Get(), bytes)) {
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      !ReadAll(fd.get(), bytes)) {
     return ConfigError::kCannotOpen;
   }
   SetText(bytes);

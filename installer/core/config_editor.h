@@ -35,7 +35,8 @@ struct ConfigEntry {
 std::vector<ConfigEntry> ExpandedConfigEntries(const InstallScript& script,
                                                std::string_view directory);
 
-// The default file: $XDG_CONFIG_HOME/orthovigil/environment ($HOME/.config/... when unset).
+// The default file: "environment" in the configuration folder ($XDG_CONFIG_HOME/orthovigil,
+// created when missing); empty when that folder cannot be made.
 std::filesystem::path DefaultConfigFile();
 
 // The line table of one editing pass. A line holds its text without the line feed; a line

@@ -11,11 +11,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "installer/core/unique_fd.h"
+#include "platform/unixfd.h"
 
 extern char** environ;
 
 namespace installer {
+
+using platform::UniqueFd;
 
 namespace {
 
@@ -97,7 +99,7 @@ ProcessError RunProgram(const std::vector<std::string>& argv, const ProgramOptio
   UniqueFd passed;
   if (options.pass_fd >= 0) {
     passed = UniqueFd(::fcntl(options.pass_fd, F_DUPFD_CLOEXEC, 10));
-    if (!passed.Valid()) return ProcessError::kCannotStart;
+    if (!passed.valid()) return ProcessError::kCannotStart;
   }
 
   SpawnActions actions;
@@ -107,22 +109,24 @@ ProcessError RunProgram(const std::vector<std::string>& argv, const ProgramOptio
   sigemptyset(&none);
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  posix_spawn_file_actions_t* a = actions.Get();
   bool ok =
       ::posix_spawnattr_setsigmask(attributes.Get(), &none) == 0 &&
       ::posix_spawnattr_setsigdefault(attributes.Get(), &defaults) == 0 &&
-      ::posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
-      ::posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0) == 0 &&
+      ::posix_spawnattr_setflags(attributes.Get(),
+                                 POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
+      ::posix_spawn_file_actions_addopen(a, 0, "/dev/null", O_RDONLY, 0) == 0 &&
       (options.capture_output
-           ? ::posix_spawn_file_actions_adddup2(actions.Get(), write_end.Get(), 1) == 0
-           : ::posix_spawn_file_actions_addopen(actions.Get(), 1, "/dev/null", O_WRONLY, 0) == 0) &&
-      ::posix_spawn_file_actions_addopen(actions.Get(), 2, "/dev/null", O_WRONLY, 0) == 0 &&
-      (!passed.Valid() || ::posix_spawn_file_actions_adddup2(actions.Get(), passed.Get(), 3) == 0) &&
+           ? ::posix_spawn_file_actions_adddup2(a, write_end.get(), 1) == 0
+           : ::posix_spawn_file_actions_addopen(a, 1, "/dev/null", O_WRONLY, 0) == 0) &&
+      ::posix_spawn_file_actions_addopen(a, 2, "/dev/null", O_WRONLY, 0) == 0 &&
+      (!passed.valid() || ::posix_spawn_file_actions_adddup2(a, passed.get(), 3) == 0) &&
       (options.working_directory.empty() ||
-       ::posix_spawn_file_actions_addchdir_np(actions.Get(), options.working_directory.c_str()) == 0);
+       ::posix_spawn_file_actions_addchdir_np(a, options.working_directory.c_str()) == 0);
   if (!ok) return ProcessError::kCannotStart;
 
   pid_t pid = -1;
-  if (::posix_spawnp(&pid, args[0], actions.Get(), attributes.Get(), args.data(), env.data()) != 0) {
+  if (::posix_spawnp(&pid, args[0], a, attributes.Get(), args.data(), env.data()) != 0) {
     return ProcessError::kCannotStart;
   }
   write_end.Reset();
@@ -132,7 +136,7 @@ ProcessError RunProgram(const std::vector<std::string>& argv, const ProgramOptio
   if (options.capture_output) {
     char buffer[4096];
     for (;;) {
-      ssize_t n = ::read(read_end.Get(), buffer, sizeof buffer);
+      ssize_t n = ::read(read_end.get(), buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) read_ok = false;
       if (n <= 0) break;

@@ -190,7 +190,9 @@ ScriptTextError ParseScriptText(std::string_view text, RecordTable& out, int& er
     } else if (std::optional<long> id = ParseNumber(tokens[0]); !id || *id < 1 || *id > 65535) {
       error = ScriptTextError::kBadRecordNumber;
     } else if (error = BuildRecord(tokens, bytes); error == ScriptTextError::kOk) {
-      if (!out.Add(static_cast<RecordId>(*id), std::move(bytes))) error = ScriptTextError::kDuplicate;
+      if (!out.Add(static_cast<RecordId>(*id), std::move(bytes))) {
+        error = ScriptTextError::kDuplicate;
+      }
     }
     if (error != ScriptTextError::kOk) {
       error_line = line_number;

@@ -12,7 +12,7 @@
 
 #include "installer/core/archive.h"
 #include "installer/core/process.h"
-#include "installer/core/unique_fd.h"
+#include "platform/unixfd.h"
 #include "testing/tempdir.h"
 
 namespace installer {
@@ -150,9 +150,9 @@ TEST_F(Archive, CentralDirectoryAttributesAndZip64) {
   } cases[] = {{plain, {"a.txt", "link", "sub/"}, {false, true, false}},
                {zip64, {"a.txt"}, {false}}};
   for (const Case& c : cases) {
-    UniqueFd fd(::open(c.archive.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::UniqueFd fd(::open(c.archive.c_str(), O_RDONLY | O_CLOEXEC));
     std::vector<ZipMember> members;
-    ASSERT_EQ(ReadZipMembers(fd.Get(), members), ArchiveError::kOk) << c.archive;
+    ASSERT_EQ(ReadZipMembers(fd.get(), members), ArchiveError::kOk) << c.archive;
     ASSERT_EQ(members.size(), c.names.size()) << c.archive;
     for (std::size_t i = 0; i < members.size(); ++i) {
       EXPECT_EQ(members[i].name, c.names[i]);

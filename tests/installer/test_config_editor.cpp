@@ -152,7 +152,9 @@ TEST_F(ConfigFile, WithoutUpdateTheSuggestionGoesIntoTheCopy) {
 
 TEST_F(ConfigFile, ALongFileWithoutFinalLineBreakKeepsEveryLine) {
   std::string text;
-  for (int i = 0; i < 1500; ++i) text += "SET V" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  for (int i = 0; i < 1500; ++i) {
+    text += "SET V" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  }
   text += "SET LAST=/a";  // no final line break
   ASSERT_TRUE(WriteFile(File(), text));
   const ConfigEntry entries[] = {{"LAST", "/b"}, {"NEW", "/n"}};

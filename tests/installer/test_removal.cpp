@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/core/platform_profile.h"
 #include "installer/core/product_script.h"
 #include "installer/core/removal.h"
 #include "testing/tempdir.h"
@@ -243,7 +244,8 @@ TEST(RemovalMessages, ProductScriptAndEnvironmentEntries) {
 
   TempDir dir;
   std::string text = kScript;
-  text.replace(text.find("2   pairs\n"), 10, "2   pairs 90 91\n90 string \"PATH\"\n91 string \"$APP$\"\n");
+  text.replace(text.find("2   pairs\n"), 10,
+               "2   pairs 90 91\n90 string \"PATH\"\n91 string \"$APP$\"\n");
   InstallScript script = LoadText(text);
   ASSERT_TRUE(WriteFile(dir.File("environment"), "SET PATH=/bin;/opt/APP;\n"));
   RemovalServices services{nullptr, nullptr, dir.File("environment"), [](const Text&) {}};
@@ -263,6 +265,19 @@ TEST(RemovalMessages, ProductScriptAndEnvironmentEntries) {
                      "your previous config.sys is created in " +
                          dir.File("environment.001").string());
   EXPECT_EQ(ReadFile(dir.File("environment")), "SET PATH=/bin;\n");
+}
+
+TEST(RemovalProfile, SectionDeletionInTheUserProfile) {
+  // The user profile lives in the test's own XDG_CONFIG_HOME.
+  PlatformUserProfile profile;
+  const std::string app = "RemovalTestApp";
+  const std::string longest = "/" + std::string(2000, 'd');  // longer than any fixed buffer
+  ASSERT_TRUE(profile.WriteInstallationDirectory(app, longest));
+  ASSERT_TRUE(profile.WriteInstallationDirectory("OtherApp", "/opt/other"));
+  EXPECT_EQ(profile.QueryInstallationDirectory(app), longest);
+  ASSERT_TRUE(profile.DeleteSection(app));
+  EXPECT_EQ(profile.QueryInstallationDirectory(app), "");
+  EXPECT_EQ(profile.QueryInstallationDirectory("OtherApp"), "/opt/other");
 }
 
 }  // namespace
