@@ -80,7 +80,7 @@ int ClampExactness(int exactness) {
 }
 
 // Largest closeness cost (hundredths of an edit) a match may have at an exactness.
-int CostBound(int exactness) { return 100 + (kMaxExactness - exactness) * 200 / 49; }
+int CostBound(int exactness) { return 100 + (kMaxExactness - exactness) * 250 / 49; }
 
 }  // namespace
 
@@ -95,9 +95,12 @@ struct Suggester::Walk {
   std::uint8_t rows[kMaxRow + 2][kMaxRow];
   unsigned char path[kMaxRow + 2];
   unsigned visits = 0;
+  int shallowDepth = 0;
 
   void Start() {
     for (int j = 0; j <= m; ++j) rows[0][j] = static_cast<std::uint8_t>(std::min(j, k + 1));
+    if (m + 1 < kMaxRow) rows[0][m + 1] = static_cast<std::uint8_t>(k + 1);
+
     Descend(WordTrie::Root(), 0);
   }
 
@@ -110,6 +113,9 @@ struct Suggester::Walk {
     const int cap = k + 1;
     const int lo = std::max(1, i - k);
     const int hi = std::min(m, i + k);
+    // Two edits within the first letters let in a great many prefixes and almost never
+    // lead to the word meant, so the first levels allow one edit less.
+    const int limit = (i <= shallowDepth && k > 1) ? k - 1 : k;
     for (std::uint32_t c = trie.At(node).child; c != WordTrie::kNone; c = trie.At(c).sibling) {
       if (owner.stopped_) return;
       if ((++visits & 1023) == 0 && stop && stop()) {
@@ -119,9 +125,11 @@ struct Suggester::Walk {
       const WordTrie::Node& n = trie.At(c);
       const unsigned char ch = n.ch;
       path[i] = ch;
+      // Only the band lo..hi can stay within k; the cells next to it hold the cap so that
+      // the next row reads them as out of reach.
       row[0] = static_cast<std::uint8_t>(std::min(i, cap));
-      for (int j = 1; j < lo; ++j) row[j] = static_cast<std::uint8_t>(cap);
-      int best = row[0];
+      if (lo > 1) row[lo - 1] = static_cast<std::uint8_t>(cap);
+      int best = lo == 1 ? row[0] : cap;
       for (int j = lo; j <= hi; ++j) {
         int v = prev[j - 1] + (key[j - 1] == ch ? 0 : 1);
         v = std::min(v, prev[j] + 1);
@@ -133,13 +141,13 @@ struct Suggester::Walk {
         row[j] = static_cast<std::uint8_t>(v);
         best = std::min(best, v);
       }
-      for (int j = hi + 1; j <= m; ++j) row[j] = static_cast<std::uint8_t>(cap);
-      if (row[m] <= k) {
+      if (hi < m) row[hi + 1] = static_cast<std::uint8_t>(cap);
+      if (hi == m && row[m] <= k) {
         for (std::uint32_t id = n.head; id != WordTrie::kNone; id = trie.Next(id)) {
           owner.Consider(id);
         }
       }
-      if (best <= k) Descend(c, i);
+      if (best <= limit) Descend(c, i);
     }
   }
 };
@@ -158,8 +166,9 @@ void Suggester::Collect(const WordTrie& trie, std::string_view key, int maxEdits
                         const StopFn& stop) {
   if (key.empty() || key.size() > kMaxWordLength) return;
   Walk walk{trie, reinterpret_cast<const unsigned char*>(key.data()),
-            static_cast<int>(key.size()), maxEdits, stop, *this, {}, {}, 0};
+            static_cast<int>(key.size()), maxEdits, stop, *this, {}, {}, 0, w_.narrowDepth};
   walk.Start();
+  stats_.nodes += walk.visits;
 }
 
 int Suggester::EditCost(std::string_view typed, std::string_view word) const {
@@ -219,6 +228,7 @@ const std::vector<Match>& Suggester::Find(std::string_view word, int exactness,
   matches_.clear();
   candidates_.clear();
   stopped_ = false;
+  stats_ = {};
   std::string typed;
   if (!FoldWord(word, typed)) return matches_;
   exactness = ClampExactness(exactness);
@@ -237,6 +247,7 @@ const std::vector<Match>& Suggester::Find(std::string_view word, int exactness,
     return matches_;
   }
 
+  stats_.candidates = candidates_.size();
   const int bound = CostBound(exactness);
   const bool typedLower = std::none_of(word.begin(), word.end(),
                                        [](char c) { return c >= 'A' && c <= 'Z'; });
@@ -258,7 +269,6 @@ const std::vector<Match>& Suggester::Find(std::string_view word, int exactness,
     } else if (KeyDistance(key, typedKey) == 1) {
       cost -= w_.soundNear;
     }
-    cost = std::max(cost, 1);
     if (cost > bound) continue;
     if (BaseLetter(static_cast<unsigned char>(folded[0])) !=
         BaseLetter(static_cast<unsigned char>(typed[0]))) {
@@ -276,7 +286,7 @@ const std::vector<Match>& Suggester::Find(std::string_view word, int exactness,
   });
   matches_.reserve(ranked.size());
   for (const Ranked& r : ranked) {
-    const int score = std::clamp(static_cast<int>(kBestScore) - 10 * r.cost, 1,
+    const int score = std::clamp(static_cast<int>(kBestScore) - 2000 - 10 * r.cost, 1,
                                  static_cast<int>(kBestScore));
     matches_.push_back({r.id, static_cast<std::uint16_t>(score)});
   }

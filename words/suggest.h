@@ -43,6 +43,7 @@ struct SuggestWeights {
   int soundNear = 25;          // bonus: the keys differ in one place
   int firstLetter = 30;        // the first letter differs
   int capital = 15;            // a capitalised word for a word typed in lower case
+  int narrowDepth = 2;          // trie levels searched with one edit less
   std::array<int, 8> commonness = {0, 10, 25, 40, 55, 65, 75, 60};
 };
 
@@ -74,6 +75,13 @@ class Suggester {
   std::size_t Run(std::string_view word, int exactness, const StopFn& stop,
                   const ReportFn& report);
 
+  // Work done by the last Find: trie nodes visited and candidates ranked.
+  struct Stats {
+    std::size_t nodes = 0;
+    std::size_t candidates = 0;
+  };
+  const Stats& LastStats() const { return stats_; }
+
   // Weighted edit cost between two folded words, in hundredths of an edit.
   int EditCost(std::string_view typed, std::string_view word) const;
 
@@ -89,6 +97,7 @@ class Suggester {
   std::vector<std::uint32_t> candidates_;
   std::vector<Match> matches_;
   bool stopped_ = false;
+  Stats stats_;
 };
 
 }  // namespace words

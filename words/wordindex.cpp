@@ -104,6 +104,31 @@ bool WordTrie::Erase(std::string_view key, std::uint32_t id) {
   return true;
 }
 
+void WordTrie::Compact() {
+  std::vector<Node> out;
+  out.reserve(nodes_.size());
+  out.push_back(nodes_[Root()]);
+  // Each entry: a node already placed in out whose children still need placing.
+  std::vector<std::uint32_t> pending = {0};
+  while (!pending.empty()) {
+    const std::uint32_t placed = pending.back();
+    pending.pop_back();
+    std::uint32_t old = out[placed].child;
+    if (old == kNone) continue;
+    const auto first = static_cast<std::uint32_t>(out.size());
+    for (; old != kNone; old = nodes_[old].sibling) {
+      out.push_back(nodes_[old]);
+      out.back().sibling = static_cast<std::uint32_t>(out.size());
+    }
+    out.back().sibling = kNone;
+    out[placed].child = first;
+    // Children are pushed last-first so the first child's family is placed next.
+    for (auto k = static_cast<std::uint32_t>(out.size()); k-- > first;) pending.push_back(k);
+  }
+  nodes_.swap(out);
+  nodes_.shrink_to_fit();
+}
+
 std::size_t WordTrie::MemoryBytes() const {
   return nodes_.capacity() * sizeof(Node) + next_.capacity() * sizeof(std::uint32_t);
 }
@@ -208,6 +233,11 @@ std::uint32_t WordIndex::Find(std::string_view word) const {
 std::string_view WordIndex::Spelling(std::uint32_t id) const {
   if (!IsLive(id)) return {};
   return std::string_view(text_).substr(offset_[id], length_[id]);
+}
+
+void WordIndex::Compact() {
+  letters_.Compact();
+  sounds_.Compact();
 }
 
 bool WordIndex::SetCommonness(std::string_view word, std::uint8_t commonness) {

@@ -54,6 +54,9 @@ class WordTrie {
   // The id after id in its node's chain, kNone at the end.
   std::uint32_t Next(std::uint32_t id) const { return id < next_.size() ? next_[id] : kNone; }
   std::size_t NodeCount() const { return nodes_.size(); }
+  // Renumbers the nodes so that siblings lie side by side and each family follows its
+  // parent's, which makes walks touch far less memory. Later inserts still work.
+  void Compact();
   std::size_t MemoryBytes() const;
 
  private:
@@ -86,6 +89,8 @@ class WordIndex {
   // Sets the commonness class of the word (any case). Returns false when it is not present.
   bool SetCommonness(std::string_view word, std::uint8_t commonness);
   bool IsLive(std::uint32_t id) const { return id < live_.size() && live_[id] != 0; }
+  // Lays the tries out for fast searching; call after adding many words.
+  void Compact();
 
   std::size_t Count() const { return count_; }
   std::uint32_t IdLimit() const { return static_cast<std::uint32_t>(live_.size()); }

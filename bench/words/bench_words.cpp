@@ -98,6 +98,7 @@ struct Options {
   int exactness = words::kDefaultExactness;
   int misses = 0;
   bool lookups = true;
+  bool verbose = false;
   words::SuggestWeights weights;
 };
 
@@ -115,6 +116,7 @@ bool SetWeight(words::SuggestWeights& w, const std::string& assignment) {
       {"removeApostrophe", &w.removeApostrophe}, {"transpose", &w.transpose},
       {"soundSame", &w.soundSame},         {"soundNear", &w.soundNear},
       {"firstLetter", &w.firstLetter},     {"capital", &w.capital},
+      {"narrowDepth", &w.narrowDepth},
   };
   for (std::size_t i = 0; i < w.commonness.size(); ++i) {
     fields["c" + std::to_string(i)] = &w.commonness[i];
@@ -137,9 +139,12 @@ void RunCorpus(const std::string& name, const std::vector<Pair>& pairs, words::S
   const int ranks[4] = {1, 3, 5, 10};
   int none = 0;
   int shown = 0;
+  double nodes = 0, candidates = 0;
   const auto start = Clock::now();
   for (const Pair& p : pairs) {
     const auto& found = s.Find(p.typo, opt.exactness);
+    nodes += static_cast<double>(s.LastStats().nodes);
+    candidates += static_cast<double>(s.LastStats().candidates);
     if (found.empty()) ++none;
     int at = -1;
     for (std::size_t i = 0; i < found.size() && i < 10; ++i) {
@@ -166,6 +171,9 @@ void RunCorpus(const std::string& name, const std::vector<Pair>& pairs, words::S
   std::printf("| %-24s | %6zu | %5.1f %% | %5.1f %% | %5.1f %% | %5.1f %% | %4.1f %% | %8.0f |\n",
               name.c_str(), pairs.size(), 100.0 * hits[0] / n, 100.0 * hits[1] / n,
               100.0 * hits[2] / n, 100.0 * hits[3] / n, 100.0 * none / n, n / secs);
+  if (opt.verbose) {
+    std::printf("  per search: %.0f trie nodes, %.0f candidates\n", nodes / n, candidates / n);
+  }
 }
 
 // About 1 MB of English text: the licence texts Debian ships, repeated.
@@ -240,6 +248,8 @@ int main(int argc, char** argv) {
       opt.exactness = std::atoi(v);
     } else if (a == "--misses" && (v = next())) {
       opt.misses = std::atoi(v);
+    } else if (a == "--verbose") {
+      opt.verbose = true;
     } else if (a == "--no-lookups") {
       opt.lookups = false;
     } else if (a == "--set" && (v = next())) {
@@ -268,6 +278,7 @@ int main(int argc, char** argv) {
       if (ToCp850(line, word)) (void)index.Add(word);
     }
   }
+  index.Compact();
   if (!opt.classes.empty()) {
     std::size_t skipped = 0;
     const words::CommonnessError e = words::LoadCommonness(opt.classes, index, &skipped);
