@@ -28,23 +28,23 @@ inline constexpr std::uint16_t kBestScore = 30000;
 // lists of real misspellings.
 struct SuggestWeights {
   int substitute = 100;        // one letter for another
-  int substituteVowel = 70;    // a vowel for another vowel
-  int substituteNear = 85;     // a letter for its neighbour on the keyboard
-  int substituteSound = 70;    // letters that spell one sound (c/k, s/z, i/y, ...)
+  int substituteVowel = 85;    // a vowel for another vowel
+  int substituteNear = 100;    // a letter for its neighbour on the keyboard
+  int substituteSound = 85;    // letters that spell one sound (c/k, s/z, i/y, ...)
   int substituteAccent = 10;   // a letter for its accented form
-  int insert = 100;            // a letter the typed word lacks
+  int insert = 55;             // a letter the typed word lacks
   int insertDouble = 45;       // the missing second letter of a doubled letter
-  int insertApostrophe = 30;   // a missing apostrophe
-  int remove = 100;            // a letter too many in the typed word
-  int removeDouble = 45;       // a letter typed twice that the word has once
+  int insertApostrophe = 90;   // a missing apostrophe
+  int remove = 85;             // a letter too many in the typed word
+  int removeDouble = 75;       // a letter typed twice that the word has once
   int removeApostrophe = 30;
-  int transpose = 70;          // two neighbouring letters swapped
-  int soundSame = 80;          // bonus: the sound-alike keys agree
-  int soundNear = 25;          // bonus: the keys differ in one place
-  int firstLetter = 30;        // the first letter differs
+  int transpose = 55;          // two neighbouring letters swapped
+  int soundSame = 60;          // bonus: the sound-alike keys agree
+  int soundNear = 40;          // bonus: the keys differ in one place
+  int firstLetter = 45;        // the first letter differs
   int capital = 15;            // a capitalised word for a word typed in lower case
-  int narrowDepth = 2;          // trie levels searched with one edit less
-  std::array<int, 8> commonness = {0, 10, 25, 40, 55, 65, 75, 60};
+  int narrowDepth = 2;         // trie levels searched with one edit less
+  std::array<int, 8> commonness = {0, 10, 35, 30, 65, 65, 45, 60};
 };
 
 // One match: the word's id in the index and its score.

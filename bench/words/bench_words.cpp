@@ -99,6 +99,7 @@ struct Options {
   int misses = 0;
   bool lookups = true;
   bool verbose = false;
+  bool tuningOnly = false;
   words::SuggestWeights weights;
 };
 
@@ -248,6 +249,8 @@ int main(int argc, char** argv) {
       opt.exactness = std::atoi(v);
     } else if (a == "--misses" && (v = next())) {
       opt.misses = std::atoi(v);
+    } else if (a == "--tuning-only") {
+      opt.tuningOnly = true;
     } else if (a == "--verbose") {
       opt.verbose = true;
     } else if (a == "--no-lookups") {
@@ -303,7 +306,7 @@ int main(int argc, char** argv) {
       std::vector<Pair> tune, held;
       for (auto& p : pairs) (HeldOut(p.typo) ? held : tune).push_back(p);
       RunCorpus(name + " (tuning 3/4)", tune, suggester, index, opt);
-      RunCorpus(name + " (held out 1/4)", held, suggester, index, opt);
+      if (!opt.tuningOnly) RunCorpus(name + " (held out 1/4)", held, suggester, index, opt);
     } else {
       RunCorpus(name, pairs, suggester, index, opt);
     }
