@@ -153,7 +153,27 @@ struct Suggester::Walk {
 };
 
 Suggester::Suggester(const WordIndex& index, const SuggestWeights& weights)
-    : index_(index), w_(weights) {}
+    : index_(index), w_(weights) {
+  for (int c = 0; c < 256; ++c) {
+    const unsigned char b = BaseLetter(static_cast<unsigned char>(c));
+    letterClass_[c] = IsLetter(b) ? static_cast<std::uint8_t>(b - 'a') : 26;
+  }
+  const PairTables& pairs = Pairs();
+  for (int x = 0; x < 27; ++x) {
+    for (int y = 0; y < 27; ++y) {
+      int sub = w_.substitute;
+      if (x == y) {
+        sub = 0;  // same base letter: only the accent differs
+      } else if (x < 26 && y < 26) {
+        const char a = static_cast<char>('a' + x), b = static_cast<char>('a' + y);
+        if (IsVowelLetter(a) && IsVowelLetter(b)) sub = std::min(sub, w_.substituteVowel);
+        if (pairs.near[x][y]) sub = std::min(sub, w_.substituteNear);
+        if (pairs.sound[x][y]) sub = std::min(sub, w_.substituteSound);
+      }
+      substitute_[x][y] = static_cast<std::int16_t>(sub);
+    }
+  }
+}
 
 void Suggester::Consider(std::uint32_t id) {
   if (seen_.size() <= id) seen_.resize(index_.IdLimit() + 1, 0);
@@ -171,53 +191,54 @@ void Suggester::Collect(const WordTrie& trie, std::string_view key, int maxEdits
   stats_.nodes += walk.visits;
 }
 
-int Suggester::EditCost(std::string_view typed, std::string_view word) const {
+int Suggester::EditCost(std::string_view typed, std::string_view word, int limit) const {
   const std::size_t m = typed.size(), n = word.size();
   if (m > kMaxWordLength || n > kMaxWordLength) return 1 << 20;
   const auto* q = reinterpret_cast<const unsigned char*>(typed.data());
   const auto* t = reinterpret_cast<const unsigned char*>(word.data());
-  const PairTables& pairs = Pairs();
+  // Removing a typed letter: cheap for the second of a doubled letter and for apostrophes.
+  int removeCost[kMaxRow];
+  int insertCost[kMaxRow];
+  for (std::size_t i = 1; i <= m; ++i) {
+    removeCost[i] = q[i - 1] == '\'' ? w_.removeApostrophe
+                    : (i >= 2 && q[i - 1] == q[i - 2]) ? w_.removeDouble
+                                                       : w_.remove;
+  }
+  for (std::size_t j = 1; j <= n; ++j) {
+    insertCost[j] = t[j - 1] == '\'' ? w_.insertApostrophe
+                    : (j >= 2 && t[j - 1] == t[j - 2]) ? w_.insertDouble
+                                                       : w_.insert;
+  }
   int d[kMaxRow][kMaxRow];
   d[0][0] = 0;
-  // Removing a typed letter: cheap for the second of a doubled letter and for apostrophes.
-  auto removeCost = [&](std::size_t i) {
-    if (q[i - 1] == '\'') return w_.removeApostrophe;
-    if (i >= 2 && q[i - 1] == q[i - 2]) return w_.removeDouble;
-    return w_.remove;
-  };
-  auto insertCost = [&](std::size_t j) {
-    if (t[j - 1] == '\'') return w_.insertApostrophe;
-    if (j >= 2 && t[j - 1] == t[j - 2]) return w_.insertDouble;
-    return w_.insert;
-  };
-  for (std::size_t i = 1; i <= m; ++i) d[i][0] = d[i - 1][0] + removeCost(i);
-  for (std::size_t j = 1; j <= n; ++j) d[0][j] = d[0][j - 1] + insertCost(j);
+  for (std::size_t j = 1; j <= n; ++j) d[0][j] = d[0][j - 1] + insertCost[j];
   for (std::size_t i = 1; i <= m; ++i) {
     const unsigned char a = q[i - 1];
-    const int rc = removeCost(i);
+    const auto& subRow = substitute_[letterClass_[a]];
+    const int rc = removeCost[i];
+    d[i][0] = d[i - 1][0] + rc;
+    int best = d[i][0];
     for (std::size_t j = 1; j <= n; ++j) {
       const unsigned char b = t[j - 1];
       int sub = 0;
       if (a != b) {
-        const unsigned char ba = BaseLetter(a), bb = BaseLetter(b);
-        if (ba == bb) {
-          sub = w_.substituteAccent;
-        } else {
-          sub = w_.substitute;
-          if (IsLetter(ba) && IsLetter(bb)) {
-            if (IsVowelLetter(ba) && IsVowelLetter(bb)) sub = std::min(sub, w_.substituteVowel);
-            if (pairs.near[ba - 'a'][bb - 'a']) sub = std::min(sub, w_.substituteNear);
-            if (pairs.sound[ba - 'a'][bb - 'a']) sub = std::min(sub, w_.substituteSound);
-          }
-        }
+        sub = subRow[letterClass_[b]];
+        if (sub == 0) sub = w_.substituteAccent;  // same base letter, other accent
       }
       int v = d[i - 1][j - 1] + sub;
       v = std::min(v, d[i - 1][j] + rc);
-      v = std::min(v, d[i][j - 1] + insertCost(j));
+      v = std::min(v, d[i][j - 1] + insertCost[j]);
       if (i > 1 && j > 1 && a == t[j - 2] && q[i - 2] == b && a != b) {
         v = std::min(v, d[i - 2][j - 2] + w_.transpose);
       }
       d[i][j] = v;
+      best = std::min(best, v);
+    }
+    // A swap reaches back two rows, so stop only when two rows in turn are beyond the limit.
+    if (best > limit && i > 1) {
+      int before = d[i - 1][0];
+      for (std::size_t j = 1; j <= n; ++j) before = std::min(before, d[i - 1][j]);
+      if (before > limit) return limit + 1;
     }
   }
   return d[m][n];
@@ -258,12 +279,13 @@ const std::vector<Match>& Suggester::Find(std::string_view word, int exactness,
   };
   std::vector<Ranked> ranked;
   ranked.reserve(candidates_.size());
-  std::string folded, key;
+  std::string folded;
   for (std::uint32_t id : candidates_) {
     const std::string_view spelling = index_.Spelling(id);
     FoldWord(spelling, folded);
-    int cost = EditCost(typed, folded);
-    SoundKey(folded, key);
+    int cost = EditCost(typed, folded, bound + w_.soundSame);
+    if (cost > bound + w_.soundSame) continue;
+    const std::string_view key = index_.SoundKeyOf(id);
     if (key == typedKey) {
       cost -= w_.soundSame;
     } else if (KeyDistance(key, typedKey) == 1) {

@@ -43,7 +43,7 @@ struct SuggestWeights {
   int soundNear = 40;          // bonus: the keys differ in one place
   int firstLetter = 45;        // the first letter differs
   int capital = 15;            // a capitalised word for a word typed in lower case
-  int narrowDepth = 2;         // trie levels searched with one edit less
+  int narrowDepth = 3;         // trie levels searched with one edit less
   std::array<int, 8> commonness = {0, 10, 35, 30, 65, 65, 45, 60};
 };
 
@@ -82,8 +82,9 @@ class Suggester {
   };
   const Stats& LastStats() const { return stats_; }
 
-  // Weighted edit cost between two folded words, in hundredths of an edit.
-  int EditCost(std::string_view typed, std::string_view word) const;
+  // Weighted edit cost between two folded words, in hundredths of an edit. Once the cost
+  // is sure to exceed limit, returns some value above limit.
+  int EditCost(std::string_view typed, std::string_view word, int limit = 1 << 20) const;
 
  private:
   struct Walk;
@@ -92,6 +93,8 @@ class Suggester {
 
   const WordIndex& index_;
   SuggestWeights w_;
+  std::array<std::uint8_t, 256> letterClass_;     // byte -> 0..25 base letter, 26 other
+  std::array<std::array<std::int16_t, 27>, 27> substitute_;  // cost by letter class
   std::vector<std::uint32_t> seen_;       // per id: search number that last took it
   std::uint32_t searchNumber_ = 0;
   std::vector<std::uint32_t> candidates_;

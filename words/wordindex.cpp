@@ -196,6 +196,9 @@ std::uint32_t WordIndex::Add(std::string_view word, std::uint8_t commonness) {
   letters_.Insert(folded, id);
   std::string key;
   SoundKey(folded, key);
+  keyOffset_.push_back(static_cast<std::uint32_t>(keys_.size()));
+  keyLength_.push_back(static_cast<std::uint8_t>(key.size()));
+  keys_.append(key);
   if (!key.empty()) sounds_.Insert(key, id);
   return id;
 }
@@ -211,9 +214,7 @@ bool WordIndex::Remove(std::string_view word) {
     if (id == kTomb || !EqualFolded(Spelling(id), folded)) continue;
     slots_[i] = kTomb;
     letters_.Erase(folded, id);
-    std::string key;
-    SoundKey(folded, key);
-    if (!key.empty()) sounds_.Erase(key, id);
+    if (keyLength_[id] != 0) sounds_.Erase(SoundKeyOf(id), id);
     live_[id] = 0;
     --count_;
     return true;
@@ -250,6 +251,7 @@ bool WordIndex::SetCommonness(std::string_view word, std::uint8_t commonness) {
 std::size_t WordIndex::MemoryBytes() const {
   return text_.capacity() + offset_.capacity() * 4 + length_.capacity() +
          commonness_.capacity() + live_.capacity() + slots_.capacity() * 4 +
+         keys_.capacity() + keyOffset_.capacity() * 4 + keyLength_.capacity() +
          letters_.MemoryBytes() + sounds_.MemoryBytes();
 }
 

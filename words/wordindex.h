@@ -86,6 +86,10 @@ class WordIndex {
   // Spelling as added (code page bytes), empty for a removed id.
   std::string_view Spelling(std::uint32_t id) const;
   std::uint8_t Commonness(std::uint32_t id) const { return commonness_[id]; }
+  // The sound-alike key of the word (see SoundKey).
+  std::string_view SoundKeyOf(std::uint32_t id) const {
+    return std::string_view(keys_).substr(keyOffset_[id], keyLength_[id]);
+  }
   // Sets the commonness class of the word (any case). Returns false when it is not present.
   bool SetCommonness(std::string_view word, std::uint8_t commonness);
   bool IsLive(std::uint32_t id) const { return id < live_.size() && live_[id] != 0; }
@@ -107,6 +111,9 @@ class WordIndex {
   std::vector<std::uint32_t> offset_;   // per id: start in text_
   std::vector<std::uint8_t> length_;    // per id: spelling length
   std::vector<std::uint8_t> commonness_;
+  std::string keys_;                    // sound-alike keys, back to back
+  std::vector<std::uint32_t> keyOffset_;  // per id: start in keys_
+  std::vector<std::uint8_t> keyLength_;   // per id: key length
   std::vector<std::uint8_t> live_;
   std::vector<std::uint32_t> slots_;    // open addressing: id, kNoWord empty, kTomb removed
   std::size_t count_ = 0;
