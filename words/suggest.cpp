@@ -199,15 +199,19 @@ int Suggester::EditCost(std::string_view typed, std::string_view word, int limit
   // Removing a typed letter: cheap for the second of a doubled letter and for apostrophes.
   int removeCost[kMaxRow];
   int insertCost[kMaxRow];
+  int tailCost[kMaxRow];  // letters added after the whole typed word
   for (std::size_t i = 1; i <= m; ++i) {
     removeCost[i] = q[i - 1] == '\'' ? w_.removeApostrophe
                     : (i >= 2 && q[i - 1] == q[i - 2]) ? w_.removeDouble
+                    : IsVowelLetter(q[i - 1])            ? w_.removeVowel
                                                        : w_.remove;
   }
   for (std::size_t j = 1; j <= n; ++j) {
     insertCost[j] = t[j - 1] == '\'' ? w_.insertApostrophe
                     : (j >= 2 && t[j - 1] == t[j - 2]) ? w_.insertDouble
+                    : IsVowelLetter(t[j - 1])            ? w_.insertVowel
                                                        : w_.insert;
+    tailCost[j] = t[j - 1] == '\'' ? w_.insertApostrophe : w_.insertTail;
   }
   int d[kMaxRow][kMaxRow];
   d[0][0] = 0;
@@ -216,6 +220,7 @@ int Suggester::EditCost(std::string_view typed, std::string_view word, int limit
     const unsigned char a = q[i - 1];
     const auto& subRow = substitute_[letterClass_[a]];
     const int rc = removeCost[i];
+    const int* ic = i == m ? tailCost : insertCost;
     d[i][0] = d[i - 1][0] + rc;
     int best = d[i][0];
     for (std::size_t j = 1; j <= n; ++j) {
@@ -227,7 +232,7 @@ int Suggester::EditCost(std::string_view typed, std::string_view word, int limit
       }
       int v = d[i - 1][j - 1] + sub;
       v = std::min(v, d[i - 1][j] + rc);
-      v = std::min(v, d[i][j - 1] + insertCost[j]);
+      v = std::min(v, d[i][j - 1] + ic[j]);
       if (i > 1 && j > 1 && a == t[j - 2] && q[i - 2] == b && a != b) {
         v = std::min(v, d[i - 2][j - 2] + w_.transpose);
       }
@@ -272,6 +277,7 @@ const std::vector<Match>& Suggester::Find(std::string_view word, int exactness,
   const int bound = CostBound(exactness);
   const bool typedLower = std::none_of(word.begin(), word.end(),
                                        [](char c) { return c >= 'A' && c <= 'Z'; });
+  const bool typedApostrophe = typed.find('\'') != std::string::npos;
   struct Ranked {
     int cost;
     std::uint8_t commonness;
@@ -297,6 +303,10 @@ const std::vector<Match>& Suggester::Find(std::string_view word, int exactness,
       cost += w_.firstLetter;
     }
     if (typedLower && spelling[0] >= 'A' && spelling[0] <= 'Z') cost += w_.capital;
+    if (!typedApostrophe && folded.size() >= 2 && folded[folded.size() - 2] == '\'' &&
+        folded.back() == 's') {
+      cost += w_.possessive;
+    }
     const std::uint8_t common = std::min<std::uint8_t>(index_.Commonness(id), 7);
     cost += w_.commonness[common];
     ranked.push_back({cost, common, id});

@@ -30,19 +30,23 @@ struct SuggestWeights {
   int substitute = 100;        // one letter for another
   int substituteVowel = 85;    // a vowel for another vowel
   int substituteNear = 100;    // a letter for its neighbour on the keyboard
-  int substituteSound = 85;    // letters that spell one sound (c/k, s/z, i/y, ...)
+  int substituteSound = 75;    // letters that spell one sound (c/k, s/z, i/y, ...)
   int substituteAccent = 10;   // a letter for its accented form
-  int insert = 55;             // a letter the typed word lacks
+  int insert = 45;             // a letter the typed word lacks
   int insertDouble = 45;       // the missing second letter of a doubled letter
   int insertApostrophe = 90;   // a missing apostrophe
+  int insertVowel = 55;        // a missing vowel
+  int insertTail = 55;         // a letter missing after the end of the typed word
   int remove = 85;             // a letter too many in the typed word
   int removeDouble = 75;       // a letter typed twice that the word has once
   int removeApostrophe = 30;
+  int removeVowel = 85;        // a vowel too many
   int transpose = 55;          // two neighbouring letters swapped
   int soundSame = 60;          // bonus: the sound-alike keys agree
   int soundNear = 40;          // bonus: the keys differ in one place
   int firstLetter = 45;        // the first letter differs
   int capital = 15;            // a capitalised word for a word typed in lower case
+  int possessive = 40;         // a word ending in 's for a typed word without apostrophe
   int narrowDepth = 3;         // trie levels searched with one edit less
   std::array<int, 8> commonness = {0, 10, 35, 30, 65, 65, 45, 60};
 };

@@ -117,7 +117,9 @@ bool SetWeight(words::SuggestWeights& w, const std::string& assignment) {
       {"removeApostrophe", &w.removeApostrophe}, {"transpose", &w.transpose},
       {"soundSame", &w.soundSame},         {"soundNear", &w.soundNear},
       {"firstLetter", &w.firstLetter},     {"capital", &w.capital},
-      {"narrowDepth", &w.narrowDepth},
+      {"narrowDepth", &w.narrowDepth},     {"insertVowel", &w.insertVowel},
+      {"insertTail", &w.insertTail},       {"removeVowel", &w.removeVowel},
+      {"possessive", &w.possessive},
   };
   for (std::size_t i = 0; i < w.commonness.size(); ++i) {
     fields["c" + std::to_string(i)] = &w.commonness[i];
