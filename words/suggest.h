@@ -35,8 +35,8 @@ struct SuggestWeights {
   int insert = 45;             // a letter the typed word lacks
   int insertDouble = 45;       // the missing second letter of a doubled letter
   int insertApostrophe = 90;   // a missing apostrophe
-  int insertVowel = 55;        // a missing vowel
-  int insertTail = 55;         // a letter missing after the end of the typed word
+  int insertVowel = 45;        // a missing vowel
+  int insertTail = 65;         // a letter missing after the end of the typed word
   int remove = 85;             // a letter too many in the typed word
   int removeDouble = 75;       // a letter typed twice that the word has once
   int removeApostrophe = 30;
@@ -48,7 +48,7 @@ struct SuggestWeights {
   int capital = 15;            // a capitalised word for a word typed in lower case
   int possessive = 40;         // a word ending in 's for a typed word without apostrophe
   int narrowDepth = 3;         // trie levels searched with one edit less
-  std::array<int, 8> commonness = {0, 10, 35, 30, 65, 65, 45, 60};
+  std::array<int, 8> commonness = {0, 10, 35, 30, 73, 65, 37, 60};
 };
 
 // One match: the word's id in the index and its score.
