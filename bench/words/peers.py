@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Runs aspell and hunspell through their ispell pipes (-a) on misspelling pairs and on
+# 1 MB of English text, and prints their accuracy and speed in the table format of
+# bench_words. Usage: peers.py WORKDIR aspell|hunspell|lookups [PAIRS.tsv...]
+# WORKDIR holds wamerican.rws (aspell's dictionary made from Debian's wamerican list).
+import os, subprocess, sys, time
+
+work = sys.argv[1]
+which = sys.argv[2]
+corpora = sys.argv[3:]
+rws = os.path.join(work, "wamerican.rws")
+peers = {
+    "aspell": ("aspell normal (wamerican)",
+               ["aspell", "-a", "--master=" + rws, "--sug-mode=normal"]),
+    "hunspell": ("hunspell en_US", ["hunspell", "-a", "-d", "en_US"]),
+}
+
+
+def suggest(cmd, words):
+    """Sends each word as one ^-prefixed line; returns a list of suggestion lists and seconds."""
+    text = "".join("^" + w + "\n" for w in words)
+    start = time.monotonic()
+    out = subprocess.run(cmd, input=text.encode("latin-1"), capture_output=True).stdout
+    secs = time.monotonic() - start
+    results, current = [], None
+    for line in out.decode("latin-1").split("\n")[1:]:  # first line is the banner
+        if line == "":
+            if current is not None:
+                results.append(current)
+            current = None
+            continue
+        current = current or []
+        if line.startswith("&"):
+            current.extend(s.strip() for s in line.split(":", 1)[1].split(","))
+    return results, secs
+
+
+def english_text():
+    d = "/usr/share/common-licenses"
+    all_text = ""
+    for name in sorted(os.listdir(d)):
+        p = os.path.join(d, name)
+        if os.path.isfile(p):
+            all_text += open(p, encoding="utf-8", errors="replace").read()
+    text = ""
+    while len(text) < 1_000_000:
+        text += all_text
+    return text[:1_000_000]
+
+
+if which in peers:
+    name, cmd = peers[which]
+    for path in corpora:
+        pairs = [l.rstrip("\n").split("\t") for l in open(path, encoding="utf-8") if "\t" in l]
+        results, secs = suggest(cmd, [p[0] for p in pairs])
+        if len(results) != len(pairs):
+            print("%s: %d answers for %d words" % (name, len(results), len(pairs)), file=sys.stderr)
+            continue
+        hits = [0, 0, 0, 0]
+        none = 0
+        for (typo, right), sugs in zip(pairs, results):
+            if not sugs:
+                none += 1
+            low = [s.lower() for s in sugs[:10]]
+            at = low.index(right.lower()) if right.lower() in low else -1
+            for k, r in enumerate((1, 3, 5, 10)):
+                if 0 <= at < r:
+                    hits[k] += 1
+        n = len(pairs)
+        print("| %-36s | %-24s | %6d | %5.1f %% | %5.1f %% | %5.1f %% | %5.1f %% | %4.1f %% | %8.0f |" %
+              (name, os.path.basename(path), n, *(100.0 * h / n for h in hits), 100.0 * none / n,
+               n / secs), flush=True)
+
+if which != "lookups":
+    sys.exit(0)
+text = english_text()
+nwords = len([w for w in text.replace("'", "a").split() if any(c.isalpha() for c in w)])
+for name, cmd in (("aspell list (wamerican)", ["aspell", "list", "--master=" + rws]),
+                  ("hunspell -l en_US", ["hunspell", "-l", "-d", "en_US"])):
+    start = time.monotonic()
+    subprocess.run(cmd, input=text.encode("utf-8"), capture_output=True)
+    secs = time.monotonic() - start
+    print("%s: about %d words of 1 MB text, %.2f million words/s (whole run, start-up included)" %
+          (name, nwords, nwords / secs / 1e6))
