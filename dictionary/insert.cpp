@@ -86,7 +86,7 @@ bool InsertAt(Ctx& c, const Node& n, int32_t k, const Record& r) {
     std::memmove(n.d + start - r.length, n.d + start, static_cast<size_t>(at - start));
     for (int32_t i = 0; i < k; ++i) Put32(n.SlotAt(i), n.KeyOffset(i) - r.length);
     offset = at - r.length;
-    std::memcpy(n.d + offset, r.key, static_cast<size_t>(r.length));
+    if (r.length > 0) std::memcpy(n.d + offset, r.key, static_cast<size_t>(r.length));
     n.SetKeyStart(start - r.length);
   }
   const int32_t slot = n.Slot();
