@@ -100,6 +100,8 @@ class PinnedPage {
   CacheFile* File() const { return file_; }
   // Marks the page changed, so it is written back before its buffer is reused.
   void MarkChanged() const { buffer_->changed = true; }
+  // Live pins on this buffer, this handle's included.
+  int32_t Pins() const { return buffer_->pins; }
 
  private:
   friend int PageRelease(PinnedPage& page, bool write_now);

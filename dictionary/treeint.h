@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Inside the tree library: the process-wide library state, file records, handles, node
+// page accessors and the helpers that tree.cpp and insert.cpp share. Not for callers.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dictionary/cache.h"
+#include "dictionary/treefile.h"
+
+namespace dictionary::internal {
+
+inline int32_t Get32(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+}
+inline void Put32(uint8_t* p, int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  p[0] = static_cast<uint8_t>(u);
+  p[1] = static_cast<uint8_t>(u >> 8);
+  p[2] = static_cast<uint8_t>(u >> 16);
+  p[3] = static_cast<uint8_t>(u >> 24);
+}
+inline int16_t Get16(const uint8_t* p) {
+  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+inline void Put16(uint8_t* p, int16_t v) {
+  const auto u = static_cast<uint16_t>(v);
+  p[0] = static_cast<uint8_t>(u);
+  p[1] = static_cast<uint8_t>(u >> 8);
+}
+
+inline constexpr int32_t kNodeHeader = 20;
+inline constexpr int32_t kLeafSlot = 8;
+inline constexpr int32_t kInternalSlot = 12;
+inline constexpr int32_t kMaxHeight = 64;
+
+// A node page in a pinned buffer. Accessors do no checking: NodeSane has been run on the
+// page (or the page was built here) before they are used.
+struct Node {
+  uint8_t* d;
+  int32_t p;  // page size
+
+  int32_t Leftmost() const { return Get32(d); }
+  int32_t Prev() const { return Get32(d + 4); }
+  int32_t Next() const { return Get32(d + 8); }
+  int32_t Count() const { return Get32(d + 12); }
+  int32_t KeyStart() const { return Get32(d + 16); }
+  void SetLeftmost(int32_t v) const { Put32(d, v); }
+  void SetPrev(int32_t v) const { Put32(d + 4, v); }
+  void SetNext(int32_t v) const { Put32(d + 8, v); }
+  void SetCount(int32_t v) const { Put32(d + 12, v); }
+  void SetKeyStart(int32_t v) const { Put32(d + 16, v); }
+  bool IsLeaf() const { return Leftmost() == -1; }
+  int32_t Slot() const { return IsLeaf() ? kLeafSlot : kInternalSlot; }
+  // Entries that hold keys: the count, with -1 read as 0.
+  int32_t Entries() const { return Count() < 0 ? 0 : Count(); }
+  uint8_t* SlotAt(int32_t i) const { return d + kNodeHeader + i * Slot(); }
+  int32_t KeyOffset(int32_t i) const { return Get32(SlotAt(i)); }
+  int32_t KeyLength(int32_t i) const { return Get16(SlotAt(i) + 4); }
+  uint8_t Data(int32_t i) const { return SlotAt(i)[6]; }
+  int32_t Child(int32_t i) const { return Get32(SlotAt(i) + 8); }
+  const uint8_t* Key(int32_t i) const { return d + KeyOffset(i); }
+  // Bytes of entries i..j: slots plus the key bytes they occupy, shared bytes once.
+  int32_t Bytes(int32_t i, int32_t j) const {
+    if (j < i) return 0;
+    return (j - i + 1) * Slot() + KeyOffset(j) + KeyLength(j) - KeyOffset(i);
+  }
+};
+
+// Makes an empty leaf (leftmost -1) or internal page (leftmost child, count -1).
+void InitNode(uint8_t* d, int32_t page_size, bool leaf, int32_t leftmost, int32_t prev, int32_t next);
+
+// Checks a node page against invariants (4), (5) as far as they need no comparison, (9)'s
+// leftmost rule and the sane ranges of its fields; the empty string when sound, else why not.
+std::string NodeProblem(const uint8_t* d, int32_t page_size, int32_t highest);
+
+struct FileRecord {
+  TreeHeader header;           // header fields 0-24, ahead of the file until a flush
+  int32_t open_count = 0;      // handles on this record
+  CacheFile* cache = nullptr;  // the open cache file; owned by the cache's list
+  std::string name;            // file name, compared exactly
+};
+
+struct Handle {
+  TreeHandle id = TreeHandle::kNone;    // the caller's name for it; never reused
+  FileRecord* record = nullptr;         // not owned
+  TreeCompare compare = nullptr;        // never nullptr
+  TreePosition current;                 // starts at -2 (not yet positioned)
+  TreePosition saved{-1, -1, -1};       // status -1 until a save
+};
+
+struct TreeLibrary {
+  bool initialised = false;
+  PagePool* pool = nullptr;                           // owned through the cache's pool list
+  int32_t buffer_size = 0;                            // 0 when uninitialised
+  int32_t buffer_count = 0;
+  std::vector<std::unique_ptr<FileRecord>> records;   // open file records, owned
+  std::vector<std::unique_ptr<Handle>> handles;       // open handles, owned
+  int32_t next_id = 1;                                // next handle id
+  TreeError error;
+};
+TreeLibrary& Lib();
+
+// Sets errorcode and context (and the cache's code) unless an error is already being
+// reported by this call (first failure wins where the caller asks for it).
+void Fail(TreeErrorCode code, TreeContext context, int32_t page = 0);
+
+// One entry to insert: key, data byte and, in an internal node, its child.
+struct Record {
+  const uint8_t* key;
+  int32_t length;
+  uint8_t data;
+  int32_t child;
+};
+
+// Compares (key, data) with entry i of node: negative, 0, positive.
+int CompareEntry(TreeCompare compare, const Record& r, const Node& n, int32_t i);
+
+// Binary search of a node for the record: *index and the result -1, 0 or 1 as the design
+// gives it (1: beyond every entry, also for an empty node).
+void SearchNode(TreeCompare compare, const Record& r, const Node& n, int32_t* index, int* result);
+
+// Pins node page `page`, checking its number against the header and its contents with
+// NodeProblem. Empty on failure, with kPageRead or kCorrupt reported under context.
+PinnedPage GetNode(FileRecord* record, int32_t page, TreeContext context);
+
+// Position bookkeeping for every handle on the record (current and saved).
+void PositionsInserted(FileRecord* record, int32_t page, int32_t index);
+void PositionsRemoved(FileRecord* record, int32_t page, int32_t index, int32_t count_after, int32_t next_page);
+void PositionsMovedTail(FileRecord* record, int32_t page, int32_t remaining, int32_t new_page);
+
+// Insertion (insert.cpp): inserts the record into the file's tree. 1 or -1.
+int InsertEntry(Handle* handle, const uint8_t* key, int32_t length, uint8_t data);
+
+}  // namespace dictionary::internal

@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// vigadd: adds the words of a text file to a dictionary file, creating it when needed.
+// The run works on a copy of the dictionary beside it and renames the checked copy over
+// the original at the end, so a run that is killed leaves the dictionary as it was, and a
+// finished one leaves it with all of the run's words. See importer/README.md.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dictionary/fileio.h"
+#include "dictionary/treefile.h"
+#include "dictionary/wordcode.h"
+#include "importer/wordlist.h"
+
+namespace {
+
+using namespace dictionary;
+
+constexpr int kExitError = 1;
+constexpr int kExitUsage = 2;
+constexpr char kTempMark[] = ".vigadd-";
+
+void PrintErrorReport(FILE* out) {
+  const TreeError& e = TreeLastError();
+  std::fprintf(out, "errorcode = %d\n", static_cast<int>(e.errorcode));
+  std::fprintf(out, "function = %d\n", static_cast<int>(e.function));
+  std::fprintf(out, "context = %d\n", static_cast<int>(e.context));
+  std::fprintf(out, "buffer = %d\n", static_cast<int>(e.buffer));
+  std::fprintf(out, "errorno = %d\n", errno);
+  std::fprintf(out, "os_errorno = %d\n", FileLastOsError());
+}
+
+// Removes copies left by runs that were killed (their process is gone).
+void RemoveStaleCopies(const std::filesystem::path& dictionary) {
+  std::error_code ec;
+  const std::filesystem::path dir = dictionary.has_parent_path() ? dictionary.parent_path() : ".";
+  const std::string prefix = dictionary.filename().string() + kTempMark;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long pid = std::strtol(digits.c_str(), nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      std::filesystem::remove(entry.path(), ec);
+    }
+  }
+}
+
+// Copies from to to (created with mode); false on any failure.
+bool CopyFile(const std::string& from, const std::string& to, mode_t mode) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 07777);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  (void)::fchmod(out, mode & 07777);
+  std::vector<char> buffer(1 << 16);
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+  }
+  ::close(in);
+  if (::close(out) != 0) ok = false;
+  return ok;
+}
+
+bool SyncPath(const std::string& path, bool directory) {
+  const int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Reads the whole word list in text mode (CR LF becomes LF). 0, or the errno of the failure;
+// *no_memory when the buffer could not be had.
+int ReadWordList(const char* name, std::string* text, bool* no_memory) {
+  FILE* in = std::fopen(name, "rb");
+  if (in == nullptr) return errno != 0 ? errno : ENOENT;
+  if (std::fseek(in, 0, SEEK_END) != 0) {
+    const int e = errno;
+    std::fclose(in);
+    return e;
+  }
+  const long length = std::ftell(in);
+  std::rewind(in);
+  char* buffer = length > 0 ? static_cast<char*>(std::malloc(static_cast<size_t>(length))) : nullptr;
+  if (length > 0 && buffer == nullptr) {
+    *no_memory = true;
+    std::fclose(in);
+    return ENOMEM;
+  }
+  const size_t got = length > 0 ? std::fread(buffer, 1, static_cast<size_t>(length), in) : 0;
+  std::fclose(in);
+  text->clear();
+  text->reserve(got);
+  for (size_t i = 0; i < got; ++i) {
+    if (buffer[i] == '\r' && i + 1 < got && buffer[i + 1] == '\n') continue;
+    *text += buffer[i];
+  }
+  std::free(buffer);
+  return 0;
+}
+
+class Run {
+ public:
+  Run(std::string list, std::string dictionary, bool listing)
+      : list_(std::move(list)), dictionary_(std::move(dictionary)), listing_(listing) {
+    temp_ = dictionary_ + kTempMark + std::to_string(::getpid());
+  }
+  ~Run() {
+    if (!temp_kept_) ::unlink(temp_.c_str());
+  }
+  int Main();
+
+ private:
+  // The word as the user wrote it, for messages.
+  std::string Shown(const std::string& word) const { return converted_ ? importer::CodePage850ToUtf8(word) : word; }
+  int OpenDictionary();
+  int Commit();
+
+  std::string list_, dictionary_, temp_;
+  bool listing_;
+  bool converted_ = false;
+  bool temp_kept_ = false;
+  TreeHandle handle_ = TreeHandle::kNone;
+};
+
+int Run::OpenDictionary() {
+  struct stat st {};
+  if (::stat(dictionary_.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      std::fprintf(stdout, "\nERROR: Unable to open dictionary file %s: %s\n", dictionary_.c_str(), std::strerror(errno));
+      return kExitError;
+    }
+    std::fprintf(stdout, "\nOrthovigil dictionary not found - creating %s\n", dictionary_.c_str());
+    handle_ = TreeCreate(temp_, nullptr, 512);
+    if (handle_ == TreeHandle::kNone) {
+      std::fprintf(stdout, "\nERROR: Unable to creat dictionary file\n");
+      return kExitError;
+    }
+    return 0;
+  }
+  if (!CopyFile(dictionary_, temp_, st.st_mode)) {
+    std::fprintf(stdout, "\nERROR: Unable to open dictionary file %s: %s\n", dictionary_.c_str(), std::strerror(errno));
+    return kExitError;
+  }
+  handle_ = TreeOpen(temp_, true, nullptr);
+  if (handle_ == TreeHandle::kNone) {
+    const TreeError& e = TreeLastError();
+    const char* why = e.errorcode == TreeErrorCode::kPageSize
+                          ? "its page size is larger than 512 bytes"
+                          : (e.errorcode == TreeErrorCode::kCheckWord || e.errorcode == TreeErrorCode::kCorrupt
+                                 ? "its header is damaged"
+                                 : ToText(e.errorcode));
+    std::fprintf(stdout, "\nERROR: Unable to open dictionary file %s: %s; it is left as it is\n", dictionary_.c_str(), why);
+    return kExitError;
+  }
+  return 0;
+}
+
+int Run::Commit() {
+  const std::vector<std::string> findings = CheckTreeFile(temp_);
+  if (!findings.empty()) {
+    std::fprintf(stderr, "\nERROR: the updated dictionary failed its check (%s); %s is left as it was\n",
+                 findings.front().c_str(), dictionary_.c_str());
+    return kExitError;
+  }
+  const std::filesystem::path dir = std::filesystem::path(dictionary_).has_parent_path()
+                                        ? std::filesystem::path(dictionary_).parent_path()
+                                        : std::filesystem::path(".");
+  if (!SyncPath(temp_, false) || ::rename(temp_.c_str(), dictionary_.c_str()) != 0) {
+    std::fprintf(stderr, "\nERROR: Unable to replace dictionary file %s: %s\n", dictionary_.c_str(), std::strerror(errno));
+    return kExitError;
+  }
+  temp_kept_ = true;
+  (void)SyncPath(dir.string(), true);
+  return 0;
+}
+
+int Run::Main() {
+  if (TreeInit(5, 512) != 1) {
+    std::fprintf(stdout, "\nERROR: Unable to init btree file\n");
+    return kExitError;
+  }
+  RemoveStaleCopies(dictionary_);
+  if (const int rc = OpenDictionary(); rc != 0) {
+    (void)TreeShutdown();
+    return rc;
+  }
+  std::string text;
+  bool no_memory = false;
+  if (const int e = ReadWordList(list_.c_str(), &text, &no_memory); e != 0) {
+    if (no_memory) {
+      std::fprintf(stdout, "\nERROR: Unable to allocate memory");
+    } else {
+      std::fprintf(stdout, "\nERROR: Unable to open input file: %s\n", list_.c_str());
+      std::fprintf(stdout, "\nerrno: %ld\n", static_cast<long>(e));
+    }
+    (void)TreeShutdown();
+    return kExitError;
+  }
+  if (importer::IsUtf8WithNonAscii(text)) {
+    text = importer::Utf8To850(text);
+    converted_ = true;
+  }
+  unsigned long added = 0;
+  int failed_inserts = 0;
+  importer::WordReader reader(text);
+  while (!reader.AtEnd()) {
+    const std::string word = reader.Next();
+    if (word.empty()) continue;
+    std::string stem = word;
+    const uint8_t code = EncodeWord(stem);
+    uint8_t data = code;
+    const int found = TreeFind(handle_, stem, &data);
+    if (found == kTreeFound) {
+      std::fprintf(stdout, "Duplicate word: %s%s\n", Shown(stem).c_str(), Shown(std::string(SuffixText(code))).c_str());
+    } else if (found == kTreeNotFound || found == kTreeBeyondEnd) {
+      if (TreeInsert(handle_, stem, code) == 1) {
+        ++added;
+        if (listing_) std::fprintf(stdout, "Unique word: %s \n", Shown(word).c_str());
+      } else {
+        ++failed_inserts;
+        std::fprintf(stderr, "Unable to add word: %s\n", Shown(word).c_str());
+        PrintErrorReport(stderr);
+      }
+    } else {
+      PrintErrorReport(stdout);
+      (void)TreeShutdown();
+      return kExitError;
+    }
+  }
+  std::fprintf(stdout, "Total number of unique words in %s was %lu", list_.c_str(), added);
+  std::fflush(stdout);
+  const int closed = TreeClose(handle_);
+  if (closed != 1) {
+    std::fprintf(stderr, "\n");
+    PrintErrorReport(stderr);
+  }
+  const int shut = TreeShutdown();
+  if (closed != 1 || shut != 1) {
+    std::fprintf(stderr, "\nERROR: the dictionary could not be written; %s is left as it was\n", dictionary_.c_str());
+    return kExitError;
+  }
+  if (Commit() != 0) return kExitError;
+  return failed_inserts > 0 ? kExitError : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int args = argc - 1;
+  if (args == 0) {
+    std::fprintf(stderr, "usage: vigadd wordlist.txt <dict name> \n");
+    return kExitUsage;
+  }
+  std::string dictionary = "orthovig.dct";
+  bool listing = false;
+  if (args == 2) dictionary = argv[2];
+  if (args == 3) listing = true;
+  Run run(argv[1], dictionary, listing);
+  const int rc = run.Main();
+  std::fflush(stdout);
+  return rc;
+}

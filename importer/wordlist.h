@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading a word list: the comment filter and word reader of vigadd, and the conversion of
+// UTF-8 word lists to code page 850 (and of words back to UTF-8 for messages).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace importer {
+
+// Longest word kept; further word characters are read and dropped.
+inline constexpr size_t kMaxWord = 255;
+
+// Takes words from a text in memory. Characters pass a comment filter first: a backslash
+// is dropped with the character after it (inside comments too); "/*" and "*/" open and
+// close nesting comments whose contents are dropped; any other slash is dropped.
+class WordReader {
+ public:
+  explicit WordReader(std::string_view text) : text_(text) {}
+  // The next word: word characters up to the first other character (which is consumed
+  // too), at most kMaxWord kept. Empty at the end of the text.
+  std::string Next();
+  bool AtEnd() const { return pos_ >= text_.size(); }
+
+ private:
+  int NextFiltered();  // the next character past the filter, or -1 at the end
+  std::string_view text_;
+  size_t pos_ = 0;
+  int depth_ = 0;  // comment nesting
+};
+
+// True when text is valid UTF-8 and holds at least one non-ASCII character: such a list is
+// converted; any other text is taken as code-page bytes already.
+bool IsUtf8WithNonAscii(std::string_view text);
+
+// UTF-8 to code page 850. A character the code page lacks becomes a space, so it ends the
+// word it stands in. Input must be valid UTF-8.
+std::string Utf8To850(std::string_view text);
+
+// Code page 850 to UTF-8 (for echoing words of a converted list).
+std::string CodePage850ToUtf8(std::string_view text);
+
+}  // namespace importer

@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// vigadd as a program: arguments, messages, duplicates, listing, refused dictionaries,
+// exit status, UTF-8 lists, and runs killed at random moments.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dictionary/treefile.h"
+#include "dictionary/wordcode.h"
+#include "testing/tempdir.h"
+
+extern char** environ;
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+struct Result {
+  int status = -1;  // exit status; 128 + signal when killed
+  std::string out, err;
+};
+
+pid_t Spawn(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> argv_s = {VIGADD_PATH};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string out = (dir / "stdout.txt").string(), err = (dir / "stderr.txt").string();
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+Result Wait(const std::filesystem::path& dir, pid_t pid) {
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  Result r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = ReadFile(dir / "stdout.txt");
+  r.err = ReadFile(dir / "stderr.txt");
+  return r;
+}
+
+Result Vigadd(const TempDir& dir, const std::vector<std::string>& args) {
+  return Wait(dir.Path(), Spawn(dir.Path(), args));
+}
+
+// Looks every word up in a dictionary file; returns the words not found.
+std::vector<std::string> Missing(const std::string& dictionary, const std::vector<std::string>& words) {
+  using namespace dictionary;
+  std::vector<std::string> missing;
+  EXPECT_EQ(TreeInit(5, 512), 1);
+  TreeHandle h = TreeOpen(dictionary, false, nullptr);
+  EXPECT_NE(h, TreeHandle::kNone);
+  for (const std::string& word : words) {
+    std::string stem = word;
+    const uint8_t code = EncodeWord(stem);
+    uint8_t data = code;
+    if (TreeFind(h, stem, &data) != kTreeFound) missing.push_back(word);
+  }
+  EXPECT_EQ(TreeShutdown(), 1);
+  return missing;
+}
+
+TEST(Vigadd, UsageWithoutArguments) {
+  TempDir dir;
+  const Result r = Vigadd(dir, {});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "usage: vigadd wordlist.txt <dict name> \n");
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Vigadd, CreatesThenReportsDuplicates) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.File("list.txt"), "alpha /* beta /* gamma */ delta */ epsilon\nAlpha\n"));
+  Result r = Vigadd(dir, {"list.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "\nOrthovigil dictionary not found - creating orthovig.dct\n"
+            "Duplicate word: Alpha\n"
+            "Total number of unique words in list.txt was 2");
+  EXPECT_EQ(dictionary::CheckTreeFile(dir.File("orthovig.dct").string()), std::vector<std::string>{});
+  r = Vigadd(dir, {"list.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Duplicate word: alpha\n"
+            "Duplicate word: epsilon\n"
+            "Duplicate word: Alpha\n"
+            "Total number of unique words in list.txt was 0");
+}
+
+TEST(Vigadd, ArgumentForms) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.File("list.txt"), "\\xy one"));
+  // Two arguments: the dictionary is the second.
+  Result r = Vigadd(dir, {"list.txt", "mine.dct"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("mine.dct")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("orthovig.dct")));
+  EXPECT_EQ(Missing(dir.File("mine.dct").string(), {"y", "one"}), std::vector<std::string>{});
+  // Three arguments: listing mode on orthovig.dct; the second argument is not used.
+  r = Vigadd(dir, {"list.txt", "mine.dct", "-l"});
+  EXPECT_EQ(r.out,
+            "\nOrthovigil dictionary not found - creating orthovig.dct\n"
+            "Unique word: y \nUnique word: one \n"
+            "Total number of unique words in list.txt was 2");
+  // Four or more: as one argument.
+  std::filesystem::remove(dir.File("orthovig.dct"));
+  r = Vigadd(dir, {"list.txt", "a", "b", "c"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Total number of unique words in list.txt was 2"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("orthovig.dct")));
+}
+
+TEST(Vigadd, MissingWordList) {
+  TempDir dir;
+  const Result r = Vigadd(dir, {"nothere.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "\nOrthovigil dictionary not found - creating orthovig.dct\n"
+            "\nERROR: Unable to open input file: nothere.txt\n\nerrno: 2\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("orthovig.dct"))) << "nothing half-made is left";
+}
+
+TEST(Vigadd, DamagedOrForeignDictionaryIsNeverReplaced) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.File("list.txt"), "word"));
+  ASSERT_EQ(Vigadd(dir, {"list.txt", "good.dct"}).status, 0);
+  std::string damaged = ReadFile(dir.File("good.dct"));
+  damaged[5] ^= 0x40;
+  ASSERT_TRUE(WriteFile(dir.File("damaged.dct"), damaged));
+  std::string big(1024, '\0');
+  big[1] = 4;
+  big[29] = 4;
+  ASSERT_TRUE(WriteFile(dir.File("big.dct"), big));
+  const struct {
+    const char* name;
+    const char* why;
+  } rows[] = {{"damaged.dct", "its header is damaged"}, {"big.dct", "its page size is larger than 512 bytes"}};
+  for (const auto& row : rows) {
+    const std::string before = ReadFile(dir.File(row.name));
+    const Result r = Vigadd(dir, {"list.txt", row.name});
+    EXPECT_EQ(r.status, 1) << row.name;
+    EXPECT_NE(r.out.find(std::string("Unable to open dictionary file ") + row.name + ": " + row.why), std::string::npos)
+        << r.out;
+    EXPECT_EQ(ReadFile(dir.File(row.name)), before) << row.name;
+  }
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+    if (e.path().filename().string().find(".vigadd-") != std::string::npos) left.push_back(e.path().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{}) << "no working copies left behind";
+}
+
+TEST(Vigadd, Utf8ListIsConvertedAndEchoedInUtf8) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.File("list.txt"), "caf\xC3\xA9 na\xC3\xAFve caf\xC3\xA9 price\xE2\x82\xAC" "ten"));
+  const Result r = Vigadd(dir, {"list.txt", "x", "-l"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "\nOrthovigil dictionary not found - creating orthovig.dct\n"
+            "Unique word: caf\xC3\xA9 \nUnique word: na\xC3\xAFve \nDuplicate word: caf\xC3\xA9\n"
+            "Unique word: price \nUnique word: ten \n"
+            "Total number of unique words in list.txt was 4");
+  EXPECT_EQ(Missing(dir.File("orthovig.dct").string(), {"caf\x82", "na\x8Bve"}), std::vector<std::string>{});
+}
+
+// A run killed at any moment leaves the dictionary as it was or with all of the run's words.
+TEST(Vigadd, KilledRunsLeaveTheDictionaryWholeOrUnchanged) {
+  TempDir dir;
+  std::mt19937 random(7);
+  std::vector<std::string> first, second;
+  std::string first_text, second_text;
+  for (int i = 0; i < 30000; ++i) {
+    std::string w;
+    for (int j = 0; j < 4 + static_cast<int>(random() % 8); ++j) w += static_cast<char>('a' + random() % 26);
+    (i < 3000 ? first : second).push_back(w);
+    (i < 3000 ? first_text : second_text) += w + "\n";
+  }
+  ASSERT_TRUE(WriteFile(dir.File("first.txt"), first_text));
+  ASSERT_TRUE(WriteFile(dir.File("second.txt"), second_text));
+  ASSERT_EQ(Vigadd(dir, {"first.txt"}).status, 0);
+  const std::string before = ReadFile(dir.File("orthovig.dct"));
+  // How long a whole run takes, to spread the kills over it.
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WriteFile(dir.File("probe.dct"), before));
+  ASSERT_EQ(Vigadd(dir, {"second.txt", "probe.dct"}).status, 0);
+  const auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  int killed = 0, finished = 0;
+  for (int round = 0; round < 25; ++round) {
+    ASSERT_TRUE(WriteFile(dir.File("orthovig.dct"), before));
+    const pid_t pid = Spawn(dir.Path(), {"second.txt"});
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % (run_us + 1)));
+    kill(pid, SIGKILL);
+    const Result r = Wait(dir.Path(), pid);
+    const std::string after = ReadFile(dir.File("orthovig.dct"));
+    ASSERT_EQ(dictionary::CheckTreeFile(dir.File("orthovig.dct").string()), std::vector<std::string>{}) << round;
+    if (after == before) {
+      ++killed;
+    } else {
+      ++finished;
+      ASSERT_EQ(Missing(dir.File("orthovig.dct").string(), second), std::vector<std::string>{}) << round;
+      ASSERT_EQ(Missing(dir.File("orthovig.dct").string(), first), std::vector<std::string>{}) << round;
+    }
+    (void)r;
+  }
+  EXPECT_GT(killed, 0) << "some kills landed before the end of a run";
+  // A later run clears the copies that killed runs left behind.
+  ASSERT_TRUE(WriteFile(dir.File("orthovig.dct"), before));
+  ASSERT_EQ(Vigadd(dir, {"first.txt"}).status, 0);
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+    EXPECT_EQ(e.path().filename().string().find("orthovig.dct.vigadd-"), std::string::npos) << e.path();
+  }
+  std::cout << "killed " << killed << ", finished " << finished << " of 25 (a run takes " << run_us << " us)\n";
+}
+
+}  // namespace
