@@ -43,15 +43,9 @@ constexpr ListKey kListKeys[] = {
     {"EXPANDS_TO", &Settings::ExpandsTo},
 };
 
-// Values an older record did not hold. A 144-byte record already holds fStartDisabled and
-// fCycleColor. Older records announced a misspelling with the Warning beep.
-void UpgradeRecord(SettingsRecord& r, ULONG storedSize) {
-  if (storedSize == kRecordSize136) {
-    r.fStartDisabled = 0;
-    r.fCycleColor = 0;
-  }
-  r.usRecordSize = kRecordSize;
-  r.usBeepType = 1;
+// The defaults of the fields from usBeep1Freq to the end: the fields that a new record and
+// an upgraded older record both take from here.
+void SetDefaultsAfterBeepType(SettingsRecord& r) {
   r.usBeep1Freq = 1000;
   r.usBeep1Duration = 80;
   r.usBeepPause = 50;
@@ -66,6 +60,18 @@ void UpgradeRecord(SettingsRecord& r, ULONG storedSize) {
   r.usMaxMatches = 50;
   r.fFastBackspace = 0;
   r.fResetClick = 0;
+}
+
+// Values an older record did not hold. A 144-byte record already holds fStartDisabled and
+// fCycleColor. Older records announced a misspelling with the Warning beep.
+void UpgradeRecord(SettingsRecord& r, ULONG storedSize) {
+  if (storedSize == kRecordSize136) {
+    r.fStartDisabled = 0;
+    r.fCycleColor = 0;
+  }
+  r.usRecordSize = kRecordSize;
+  r.usBeepType = 1;
+  SetDefaultsAfterBeepType(r);
 }
 
 // A record of a size no version wrote: the bytes it does not hold take the defaults (an
@@ -241,20 +247,7 @@ void SetDefaultSettings(SettingsRecord& r) {
   r.fStartDisabled = 0;
   r.fCycleColor = 0;
   r.usBeepType = 0;
-  r.usBeep1Freq = 1000;
-  r.usBeep1Duration = 80;
-  r.usBeepPause = 50;
-  r.usBeep2Freq = 2200;
-  r.usBeep2Duration = 80;
-  r.hkSwitchTo = {0x19, 0x20};
-  r.hkSwitchBack = {0x26, 0x20};
-  r.fHotKeys = 1;
-  r.fAbbreviations = 1;
-  r.ulFirstPage = 938;
-  r.fApostrophe = 1;
-  r.usMaxMatches = 50;
-  r.fFastBackspace = 0;
-  r.fResetClick = 0;
+  SetDefaultsAfterBeepType(r);
 }
 
 }  // namespace orthovig
