@@ -159,6 +159,8 @@ TEST_F(XceptFaultTest, AccessViolationsNameTheAccessAndTheFunction) {
        "WriteThroughNull", "Invalid Write Access occurred at 0x0000:0x0000000000000000"},
       {"read", "Invalid Read Access occurred at 0x0000:0000000000000000\r\n\r\nRegister dump:",
        "ReadThroughNull", "Invalid Read Access occurred at 0x0000:0x0000000000000000"},
+      {"bus", "Invalid Read Access occurred at 0x0000:", "ReadPastEndOfFile",  // SIGBUS
+       "Invalid Read Access occurred at 0x0000:0x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -3,6 +3,7 @@
 // way its argument names, so that the tests can look at the log, the dialog's text and
 // the exit status. Never installed.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cfenv>
@@ -33,6 +34,16 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void WriteThrough
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) int ReadThroughNull() {
   return *g_null_int;
+}
+
+// A file mapping read beyond the file's end raises SIGBUS.
+__attribute__((noinline, no_sanitize("address"))) int ReadPastEndOfFile() {
+  const int fd = open("empty.bin", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  const void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  if (page == MAP_FAILED) return -1;
+  return *static_cast<const volatile char*>(page);
 }
 
 __attribute__((noinline)) void CallThroughNull() {
@@ -116,6 +127,8 @@ int main(int argc, char** argv) {
     CallWriter();
   } else if (mode == "read") {
     g_sink = ReadThroughNull();
+  } else if (mode == "bus") {
+    g_sink = ReadPastEndOfFile();
   } else if (mode == "call-null") {
     CallThroughNull();
   } else if (mode == "overflow") {
