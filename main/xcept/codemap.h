@@ -37,14 +37,14 @@ struct ModuleFunctionTable {
 struct LookupResult {
   static constexpr std::size_t kNameSize = 64;
 
-  bool found = false;            // a function was named
-  bool back_traced = false;      // named through the first calling frame in program code
+  bool found = false;              // a function was named
+  bool back_traced = false;        // named through the first calling frame in program code
   char component[kNameSize] = {};  // file name of the executable or shared object
   char module[kNameSize] = {};     // module table name, source file stem or library stem
   const char* function = nullptr;  // function name; null when not found; never freed
-  std::uintptr_t start = 0;      // first address of the function
-  std::uintptr_t end = 0;        // first address after it
-  int module_index = -1;         // index of the module table that named it; -1: symbols
+  std::uintptr_t start = 0;        // first address of the function
+  std::uintptr_t end = 0;          // first address after it
+  int module_index = -1;           // index of the module table that named it; -1: symbols
 };
 
 // The map of the running program's code. Built once before any fault; read-only after.
@@ -109,12 +109,12 @@ class CodeMap {
 
   std::string exe_path_;
   std::string exe_name_;
-  std::uintptr_t load_bias_ = 0;       // added to symbol values of a position-independent exe
+  std::uintptr_t load_bias_ = 0;  // added to symbol values of a position-independent exe
   std::uintptr_t main_address_ = 0;
-  std::vector<Segment> code_;          // executable segments of the main program
-  std::vector<Symbol> symbols_;        // sorted by start, no two with the same start
-  std::vector<char> pool_;             // zero-terminated names; offset 0 is ""
-  std::vector<TableEntry> table_entries_;  // sorted by start
+  std::vector<Segment> code_;               // executable segments of the main program
+  std::vector<Symbol> symbols_;             // sorted by start, no two with the same start
+  std::vector<char> pool_;                  // zero-terminated names; offset 0 is ""
+  std::vector<TableEntry> table_entries_;   // sorted by start
   std::vector<const char*> table_modules_;  // module name per table index
 };
 

@@ -44,13 +44,16 @@ struct NumberKey {
 };
 
 constexpr NumberKey kNumberKeys[] = {
-    {"cs", &CrashReport::cs},   {"eip", &CrashReport::eip},       {"ds", &CrashReport::ds},
-    {"address", &CrashReport::address},                           {"start", &CrashReport::start},
-    {"end", &CrashReport::end}, {"pid", &CrashReport::pid},       {"tid", &CrashReport::tid},
-    {"eax", &CrashReport::eax}, {"ebx", &CrashReport::ebx},       {"ecx", &CrashReport::ecx},
-    {"edx", &CrashReport::edx}, {"ebp", &CrashReport::ebp},       {"edi", &CrashReport::edi},
-    {"esi", &CrashReport::esi}, {"esp", &CrashReport::esp},       {"eflags", &CrashReport::eflags},
-    {"ss", &CrashReport::ss},   {"es", &CrashReport::es},         {"fs", &CrashReport::fs},
+    {"cs", &CrashReport::cs},         {"eip", &CrashReport::eip},
+    {"ds", &CrashReport::ds},         {"address", &CrashReport::address},
+    {"start", &CrashReport::start},   {"end", &CrashReport::end},
+    {"pid", &CrashReport::pid},       {"tid", &CrashReport::tid},
+    {"eax", &CrashReport::eax},       {"ebx", &CrashReport::ebx},
+    {"ecx", &CrashReport::ecx},       {"edx", &CrashReport::edx},
+    {"ebp", &CrashReport::ebp},       {"edi", &CrashReport::edi},
+    {"esi", &CrashReport::esi},       {"esp", &CrashReport::esp},
+    {"eflags", &CrashReport::eflags}, {"ss", &CrashReport::ss},
+    {"es", &CrashReport::es},         {"fs", &CrashReport::fs},
     {"gs", &CrashReport::gs},
 };
 
@@ -60,9 +63,37 @@ struct TextKey {
 };
 
 constexpr TextKey kTextKeys[] = {
-    {"cause", &CrashReport::cause},         {"component", &CrashReport::component},
-    {"module", &CrashReport::module},       {"function", &CrashReport::function},
+    {"cause", &CrashReport::cause},   {"component", &CrashReport::component},
+    {"module", &CrashReport::module}, {"function", &CrashReport::function},
     {"log", &CrashReport::log_file},
+};
+
+// Labels of the fields in the text form of the dialog; the other fields stand alone.
+struct TextLabel {
+  int id;
+  const char* label;
+};
+
+constexpr TextLabel kTextLabels[] = {
+    {kCrashPid, "Process ID:     "},
+    {kCrashTid, "Thread ID:      "},
+    {kCrashStart, "Function start: "},
+    {kCrashEnd, "Function end:   "},
+    {kCrashEax, "EAX = "},
+    {kCrashEbx, "EBX = "},
+    {kCrashEcx, "ECX = "},
+    {kCrashEdx, "EDX = "},
+    {kCrashEbp, "EBP = "},
+    {kCrashEsp, "ESP = "},
+    {kCrashEdi, "EDI = "},
+    {kCrashEsi, "ESI = "},
+    {kCrashCs, "CS = "},
+    {kCrashSs, "SS = "},
+    {kCrashDs, "DS = "},
+    {kCrashEs, "ES = "},
+    {kCrashEflags, "Flags = "},
+    {kCrashFs, "FS = "},
+    {kCrashGs, "GS = "},
 };
 
 }  // namespace
@@ -107,7 +138,8 @@ std::vector<std::pair<int, std::string>> CrashDialogFields(const CrashReport& r)
   function += r.component + "\nModule:   " + r.module + "\nFunction: " + r.function;
 
   return {
-      {kCrashHeader, "Access violation occurred at CS:EIP = " + Selector(r.cs) + ":" + Hex64(r.eip)},
+      {kCrashHeader,
+       "Access violation occurred at CS:EIP = " + Selector(r.cs) + ":" + Hex64(r.eip)},
       {kCrashCause, cause},
       {kCrashLogNote, "Further detail contained in " + r.log_file + " within sub-directory."},
       {kCrashFatal, "Fatal error: NON-RECOVERABLE (application terminating)"},
@@ -138,27 +170,8 @@ std::string CrashDialogText(const CrashReport& report) {
   std::string text = std::string(kCrashDialogTitle) + "\n";
   for (const auto& [id, value] : CrashDialogFields(report)) {
     const char* label = nullptr;
-    switch (id) {
-      case kCrashPid: label = "Process ID:     "; break;
-      case kCrashTid: label = "Thread ID:      "; break;
-      case kCrashStart: label = "Function start: "; break;
-      case kCrashEnd: label = "Function end:   "; break;
-      case kCrashEax: label = "EAX = "; break;
-      case kCrashEbx: label = "EBX = "; break;
-      case kCrashEcx: label = "ECX = "; break;
-      case kCrashEdx: label = "EDX = "; break;
-      case kCrashEbp: label = "EBP = "; break;
-      case kCrashEsp: label = "ESP = "; break;
-      case kCrashEdi: label = "EDI = "; break;
-      case kCrashEsi: label = "ESI = "; break;
-      case kCrashCs: label = "CS = "; break;
-      case kCrashSs: label = "SS = "; break;
-      case kCrashDs: label = "DS = "; break;
-      case kCrashEs: label = "ES = "; break;
-      case kCrashEflags: label = "Flags = "; break;
-      case kCrashFs: label = "FS = "; break;
-      case kCrashGs: label = "GS = "; break;
-      default: break;
+    for (const auto& l : kTextLabels) {
+      if (l.id == id) label = l.label;
     }
     if (id == kCrashPid) text += "Process information\n";
     if (id == kCrashEax) text += "Register dump\n";

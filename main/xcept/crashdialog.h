@@ -27,8 +27,8 @@ inline constexpr const char* kCrashDialogProgram = "vigcrash";
 // Control ids of the crash dialog (template 6000).
 enum CrashDialogId : int {
   kDlgCrash = 6000,
-  kCrashHeader = 6001,      // exception header: CS and the exception address
-  kCrashCause = 6002,       // the cause
+  kCrashHeader = 6001,  // exception header: CS and the exception address
+  kCrashCause = 6002,   // the cause
   kCrashEax = 6003,
   kCrashEbx = 6004,
   kCrashEcx = 6005,
@@ -44,14 +44,14 @@ enum CrashDialogId : int {
   kCrashGs = 6015,
   kCrashSs = 6016,
   kCrashEflags = 6017,
-  kCrashFunction = 6019,    // multi-line: component, module, function
+  kCrashFunction = 6019,  // multi-line: component, module, function
   kCrashStart = 6020,
   kCrashEnd = 6021,
   kCrashPid = 6022,
   kCrashTid = 6023,
-  kCrashLogNote = 6024,     // where the details are
-  kCrashFatal = 6025,       // the fatal-error line
-  kCrashExit = 1,           // push button "Exit"
+  kCrashLogNote = 6024,  // where the details are
+  kCrashFatal = 6025,    // the fatal-error line
+  kCrashExit = 1,        // push button "Exit"
 };
 
 // What the handler reported, as the dialog shows it.

@@ -23,7 +23,8 @@ __attribute__((no_sanitize("address"))) std::uintptr_t ReadStackWord(std::uintpt
 // A frame (saved frame pointer, then return address) lies wholly inside the stack.
 bool FrameReadable(std::uintptr_t frame, StackBounds stack) {
   return frame != 0 && frame % sizeof(std::uintptr_t) == 0 && frame >= stack.low &&
-         stack.high >= 2 * sizeof(std::uintptr_t) && frame <= stack.high - 2 * sizeof(std::uintptr_t);
+         stack.high >= 2 * sizeof(std::uintptr_t) &&
+         frame <= stack.high - 2 * sizeof(std::uintptr_t);
 }
 
 void Flush(int fd, SafeText& buffer) {
@@ -33,9 +34,9 @@ void Flush(int fd, SafeText& buffer) {
 
 void FormatFrame(SafeText& out, const char* first_line, const LookupResult& frame) {
   out.Append(first_line);
-  SafeFormat(out,
-             "Module: %s Function: %s\r\nFunction start: 0x%016X\r\nFunction end:   0x%016X\r\n\r\n",
-             {frame.module, frame.function, frame.start, frame.end});
+  SafeFormat(
+      out, "Module: %s Function: %s\r\nFunction start: 0x%016X\r\nFunction end:   0x%016X\r\n\r\n",
+      {frame.module, frame.function, frame.start, frame.end});
 }
 
 // True when return_address follows a direct call (E8 rel32) of target in the program's code.
@@ -131,10 +132,14 @@ void BackTrace(int fd, const FaultRecord& fault, const CodeMap& map, StackBounds
 
 const char* CauseKey(FaultKind kind) {
   switch (kind) {
-    case FaultKind::kDivideByZero: return "divide";
-    case FaultKind::kReadAccess: return "read";
-    case FaultKind::kWriteAccess: return "write";
-    case FaultKind::kUnknownAccess: return "unknown";
+    case FaultKind::kDivideByZero:
+      return "divide";
+    case FaultKind::kReadAccess:
+      return "read";
+    case FaultKind::kWriteAccess:
+      return "write";
+    case FaultKind::kUnknownAccess:
+      return "unknown";
   }
   return "unknown";
 }
@@ -169,25 +174,25 @@ void FormatReportHead(SafeText& out, const FaultRecord& f) {
       SafeFormat(out, "Invalid Unknown occurred at 0x%04X:%016X\r\n", {f.ds, f.fault_address});
       break;
   }
-  SafeFormat(out,
-             "\r\n\r\nRegister dump:\r\n"
-             "EAX = 0x%016X    EBX = 0x%016X    ECX = 0x%016X    EDX = 0x%016X\r\n"
-             "EBP = 0x%016X    EDI = 0x%016X    ESI = 0x%016X    ESP = 0x%016X\r\n"
-             " CS = 0x%04X         DS = 0x%04X         ES = 0x%04X         FS = 0x%04X\r\n"
-             " GS = 0x%04X         SS = 0x%04X\r\n\r\n",
-             {f.eax, f.ebx, f.ecx, f.edx, f.ebp, f.edi, f.esi, f.esp, f.cs, f.ds, f.es, f.fs,
-              f.gs, f.ss});
+  SafeFormat(
+      out,
+      "\r\n\r\nRegister dump:\r\n"
+      "EAX = 0x%016X    EBX = 0x%016X    ECX = 0x%016X    EDX = 0x%016X\r\n"
+      "EBP = 0x%016X    EDI = 0x%016X    ESI = 0x%016X    ESP = 0x%016X\r\n"
+      " CS = 0x%04X         DS = 0x%04X         ES = 0x%04X         FS = 0x%04X\r\n"
+      " GS = 0x%04X         SS = 0x%04X\r\n\r\n",
+      {f.eax, f.ebx, f.ecx, f.edx, f.ebp, f.edi, f.esi, f.esp, f.cs, f.ds, f.es, f.fs, f.gs, f.ss});
   SafeFormat(out, "%s-%02d-%02d %02d:%02d:%02d.%02d\r\nPID: %u  TID: %u\r\n\r\n",
              {MonthName(f.time.month), f.time.day, f.time.year, f.time.hour, f.time.minute,
               f.time.second, f.time.hundredths, f.pid, f.tid});
 }
 
 void FormatFailingFunction(SafeText& out, const LookupResult& function) {
-  SafeFormat(out,
-             "Component: %s Module: %s Function: %s\r\nFunction start: 0x%016X\r\n"
-             "Function end:   0x%016X\r\n\r\n",
-             {function.component, function.module, function.function, function.start,
-              function.end});
+  SafeFormat(
+      out,
+      "Component: %s Module: %s Function: %s\r\nFunction start: 0x%016X\r\n"
+      "Function end:   0x%016X\r\n\r\n",
+      {function.component, function.module, function.function, function.start, function.end});
 }
 
 void FormatTracedFrame(SafeText& out, const LookupResult& frame) {

@@ -3,9 +3,9 @@
 // texts of "Except.Log" in their order, the walk back through the frame-pointer chain, and
 // the argument vector of the crash-dialog program. Everything here is async-signal-safe.
 //
-// The log keeps the texts of the old 32-bit report; this platform's registers are 64 bits
-// wide, so every register and address is printed with 16 hexadecimal digits under the old
-// names (EAX shows RAX, EIP shows RIP, and so on). Lines end in CR LF.
+// The log's labels are the 32-bit register names (EAX, EIP, ...); each shows the full 64-bit
+// register (EAX is RAX, EIP is RIP, and so on), and every register and address is printed
+// with 16 hexadecimal digits. Lines end in CR LF.
 #pragma once
 
 #include <cstdint>
@@ -28,13 +28,13 @@ struct FaultRecord {
   FaultKind kind = FaultKind::kUnknownAccess;
   std::uint64_t exception_address = 0;  // instruction pointer of the faulting instruction
   std::uint64_t fault_address = 0;      // the address accessed (access faults); 0 if unknown
-  std::uint64_t eax = 0, ebx = 0, ecx = 0, edx = 0;  // RAX, RBX, RCX, RDX
-  std::uint64_t ebp = 0, edi = 0, esi = 0, esp = 0;  // RBP, RDI, RSI, RSP
-  std::uint64_t eflags = 0;                          // RFLAGS
+  std::uint64_t eax = 0, ebx = 0, ecx = 0, edx = 0;              // RAX, RBX, RCX, RDX
+  std::uint64_t ebp = 0, edi = 0, esi = 0, esp = 0;              // RBP, RDI, RSI, RSP
+  std::uint64_t eflags = 0;                                      // RFLAGS
   std::uint16_t cs = 0, ds = 0, es = 0, fs = 0, gs = 0, ss = 0;  // segment selectors
-  CivilTime time;                       // local time of the fault
-  std::uint64_t pid = 0;                // process id
-  std::uint64_t tid = 0;                // kernel thread id of the faulting thread
+  CivilTime time;                                                // local time of the fault
+  std::uint64_t pid = 0;                                         // process id
+  std::uint64_t tid = 0;  // kernel thread id of the faulting thread
 };
 
 // The readable range of the faulting thread's stack, [low, high). Frames are read only
@@ -79,8 +79,7 @@ bool WriteAll(int fd, const char* text, std::size_t length);
 // replaced): argv[0] is program, then one "key=value" argument per field (see
 // crashdialog.h for the keys), then a null pointer. argv must hold max_args pointers.
 // Returns the number of arguments (without the null).
-int BuildDialogArguments(const char* program, const FaultRecord& fault,
-                         const LookupResult& failing, const char* log_file, SafeText& arena,
-                         char** argv, int max_args);
+int BuildDialogArguments(const char* program, const FaultRecord& fault, const LookupResult& failing,
+                         const char* log_file, SafeText& arena, char** argv, int max_args);
 
 }  // namespace orthovig

@@ -15,14 +15,15 @@ struct SafeArg {
   SafeArg(std::uint64_t v) : number(v) {}  // NOLINT: implicit on purpose, like printf
   SafeArg(std::int64_t v) : number(static_cast<std::uint64_t>(v)), is_signed(true) {}
   SafeArg(unsigned v) : number(v) {}
-  SafeArg(int v) : number(static_cast<std::uint64_t>(static_cast<std::int64_t>(v))), is_signed(true) {}
+  SafeArg(int v)
+      : number(static_cast<std::uint64_t>(static_cast<std::int64_t>(v))), is_signed(true) {}
   SafeArg(unsigned long long v) : number(v) {}
   SafeArg(const char* s) : text(s), is_text(true) {}
 
-  std::uint64_t number = 0;  // the value of a number argument
+  std::uint64_t number = 0;    // the value of a number argument
   const char* text = nullptr;  // the text of a text argument; not owned
-  bool is_signed = false;    // %d prints a minus sign for a negative signed value
-  bool is_text = false;      // true: text is the argument
+  bool is_signed = false;      // %d prints a minus sign for a negative signed value
+  bool is_text = false;        // true: text is the argument
 };
 
 // A text of at most Capacity - 1 bytes, always zero-terminated. Appending past the end
@@ -59,12 +60,12 @@ void SafeFormat(SafeText& out, const char* fmt, std::initializer_list<SafeArg> a
 
 // Calendar fields of a moment, in the time zone that offset_seconds (east of UTC) gives.
 struct CivilTime {
-  int year = 1970;   // four digits
-  int month = 1;     // 1..12
-  int day = 1;       // 1..31
-  int hour = 0;      // 0..23
-  int minute = 0;    // 0..59
-  int second = 0;    // 0..59
+  int year = 1970;     // four digits
+  int month = 1;       // 1..12
+  int day = 1;         // 1..31
+  int hour = 0;        // 0..23
+  int minute = 0;      // 0..59
+  int second = 0;      // 0..59
   int hundredths = 0;  // 0..99
 };
 

@@ -51,15 +51,15 @@ struct XceptGlobal {
   XceptError setup_error = XceptError::kNone;  // result of the installation
   std::vector<const ModuleFunctionTable*> tables;
   std::unique_ptr<CodeMap> map;
-  struct sigaction previous[3] = {};           // dispositions before ours, by kHandledSignals
-  char dialog_program[PATH_MAX] = {};          // "" when the executable's folder is unknown
+  struct sigaction previous[3] = {};   // dispositions before ours, by kHandledSignals
+  char dialog_program[PATH_MAX] = {};  // "" when the executable's folder is unknown
   // ---- written at any time
-  std::atomic<long> utc_offset{0};             // seconds east of UTC, refreshed per registration
+  std::atomic<long> utc_offset{0};  // seconds east of UTC, refreshed per registration
   std::atomic<void (*)()> close_hook{nullptr};
-  std::atomic<pid_t> report_owner{0};          // thread writing the report; 0 before a fault
+  std::atomic<pid_t> report_owner{0};  // thread writing the report; 0 before a fault
   // ---- used by the reporting thread only
-  SafeText text;                               // one piece of the log at a time
-  SafeText arguments;                          // the dialog program's arguments
+  SafeText text;       // one piece of the log at a time
+  SafeText arguments;  // the dialog program's arguments
   char* argv[kMaxDialogArgs] = {};
 };
 
@@ -67,8 +67,8 @@ XceptGlobal g_xcept;
 
 // The calling thread's registration; null when it has none. initial-exec: reading it in a
 // signal handler must not allocate.
-thread_local ExceptionRegistration::ThreadState* t_state __attribute__((tls_model("initial-exec"))) =
-    nullptr;
+thread_local ExceptionRegistration::ThreadState* t_state
+    __attribute__((tls_model("initial-exec"))) = nullptr;
 
 int SignalIndex(int signal_number) {
   for (int i = 0; i < 3; ++i) {
@@ -89,9 +89,12 @@ bool IsReportedFault(int signal_number, const siginfo_t* info) {
   if (info == nullptr || info->si_code <= 0) return false;  // sent by a process
   switch (signal_number) {
     case SIGSEGV:
-    case SIGBUS: return true;
-    case SIGFPE: return info->si_code == FPE_INTDIV;
-    default: return false;
+    case SIGBUS:
+      return true;
+    case SIGFPE:
+      return info->si_code == FPE_INTDIV;
+    default:
+      return false;
   }
 }
 
@@ -151,7 +154,7 @@ FaultRecord ReadFault(int signal_number, const siginfo_t* info, const ucontext_t
   f.gs = static_cast<std::uint16_t>(segments >> 16);
   f.fs = static_cast<std::uint16_t>(segments >> 32);
   f.ss = (context->uc_flags & kContextHasSs) != 0 ? static_cast<std::uint16_t>(segments >> 48)
-                                                   : ReadSs();
+                                                  : ReadSs();
   // Data segments are not saved on this platform and never change in user code.
   f.ds = ReadDs();
   f.es = ReadEs();
@@ -163,7 +166,8 @@ FaultRecord ReadFault(int signal_number, const siginfo_t* info, const ucontext_t
     constexpr greg_t kPageFault = 14;
     constexpr greg_t kWriteAccessBit = 0x2;
     if (r[REG_TRAPNO] == kPageFault) {
-      f.kind = (r[REG_ERR] & kWriteAccessBit) != 0 ? FaultKind::kWriteAccess : FaultKind::kReadAccess;
+      f.kind =
+          (r[REG_ERR] & kWriteAccessBit) != 0 ? FaultKind::kWriteAccess : FaultKind::kReadAccess;
     } else {
       f.kind = FaultKind::kUnknownAccess;
     }
@@ -215,7 +219,7 @@ void RunCloseHook(ExceptionRegistration::ThreadState& state) {
   void (*hook)() = g_xcept.close_hook.load();
   if (hook == nullptr) return;
   state.phase = kClosing;
-  struct sigaction alarm_action{};
+  struct sigaction alarm_action {};
   alarm_action.sa_handler = ExitOnAlarm;
   sigemptyset(&alarm_action.sa_mask);
   sigaction(SIGALRM, &alarm_action, nullptr);
@@ -244,7 +248,7 @@ XceptError SetUpProcess() {
   }
   g_xcept.utc_offset = LocalUtcOffset();
 
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = ExceptionHandler;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
@@ -261,11 +265,16 @@ XceptError SetUpProcess() {
 
 const char* ToText(XceptError error) {
   switch (error) {
-    case XceptError::kNone: return "no error";
-    case XceptError::kAlreadyRegistered: return "the thread has registered the handler already";
-    case XceptError::kAlreadyStarted: return "the handler is installed already";
-    case XceptError::kNoMemory: return "no memory for the alternate signal stack";
-    case XceptError::kSignalSetup: return "the signal handler could not be installed";
+    case XceptError::kNone:
+      return "no error";
+    case XceptError::kAlreadyRegistered:
+      return "the thread has registered the handler already";
+    case XceptError::kAlreadyStarted:
+      return "the handler is installed already";
+    case XceptError::kNoMemory:
+      return "no memory for the alternate signal stack";
+    case XceptError::kSignalSetup:
+      return "the signal handler could not be installed";
   }
   return "unknown error";
 }

@@ -32,7 +32,8 @@ const char* ToText(XceptError error);
 // tables without entries are allowed). The tables must live for the rest of the run.
 // Returns kAlreadyStarted, changing nothing, once a thread has registered. Main thread,
 // before the first registration.
-[[nodiscard]] XceptError SetModuleFunctionTables(std::span<const ModuleFunctionTable* const> tables);
+[[nodiscard]] XceptError SetModuleFunctionTables(
+    std::span<const ModuleFunctionTable* const> tables);
 
 // Sets the function the handler calls after the dialog, before the process ends (the
 // checker closes its dictionary there); null for none. It runs on the faulting thread,
@@ -62,15 +63,15 @@ class ExceptionRegistration {
 
   // The part of the registration the handler reads.
   struct ThreadState {
-    std::uintptr_t stack_low = 0;   // the thread's stack, lowest address
-    std::uintptr_t stack_high = 0;  // first address above the thread's stack
+    std::uintptr_t stack_low = 0;     // the thread's stack, lowest address
+    std::uintptr_t stack_high = 0;    // first address above the thread's stack
     volatile sig_atomic_t phase = 0;  // 0 running, 1 reporting, 2 closing
   };
 
  private:
   XceptError error_ = XceptError::kNone;
   ThreadState state_;
-  void* alt_stack_ = nullptr;     // mapping of the alternate stack with its guard page
+  void* alt_stack_ = nullptr;  // mapping of the alternate stack with its guard page
   std::size_t alt_stack_size_ = 0;
   stack_t previous_alt_stack_{};  // restored when the registration ends
 };

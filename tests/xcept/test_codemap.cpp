@@ -2,13 +2,13 @@
 // The code map: this test program's own symbols, a shared object's symbols, and the module
 // function tables with their ranges (an entry covers from just after its start up to the
 // next entry's start; the highest covers nothing).
-#include "main/xcept/codemap.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
+
+#include "main/xcept/codemap.h"
 
 namespace orthovig {
 namespace {
@@ -102,8 +102,8 @@ TEST(CodeMapTest, ModuleTablesCoverFromAfterAnEntryToTheNextOne) {
       {0x2000, nullptr, nullptr, 0, 0, 0},  // the exact start of an entry is not matched
       {0x2400, "B", "first", 0x2000, 0x2800, 0},
       {0x2900, "D", "second", 0x2800, 0x3000, 3},  // tables are merged by address
-      {0x3800, nullptr, nullptr, 0, 0, 0},  // the highest entry covers nothing
-      {0x0800, nullptr, nullptr, 0, 0, 0},  // below every entry
+      {0x3800, nullptr, nullptr, 0, 0, 0},         // the highest entry covers nothing
+      {0x0800, nullptr, nullptr, 0, 0, 0},         // below every entry
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
@@ -117,7 +117,6 @@ TEST(CodeMapTest, ModuleTablesCoverFromAfterAnEntryToTheNextOne) {
     EXPECT_EQ(r.end, c.end);
     EXPECT_EQ(r.module_index, c.module_index);
   }
-
 }
 
 TEST(CodeMapTest, TableEntryAtASymbolsStartNamesFunctionAndModule) {

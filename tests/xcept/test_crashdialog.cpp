@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The crash dialog's data: the handler's argument vector read back by the dialog program,
 // and the texts of the dialog's fields.
-#include "main/xcept/crashdialog.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
 #include <string>
 
+#include "main/xcept/crashdialog.h"
 #include "main/xcept/report.h"
 
 namespace orthovig {
@@ -55,7 +54,8 @@ LookupResult Found(bool back_traced) {
 std::map<int, std::string> Fields(const FaultRecord& fault, const LookupResult& failing) {
   SafeText arena;
   char* argv[40];
-  const int argc = BuildDialogArguments("/opt/vigcrash", fault, failing, "Except.Log", arena, argv, 40);
+  const int argc =
+      BuildDialogArguments("/opt/vigcrash", fault, failing, "Except.Log", arena, argv, 40);
   EXPECT_STREQ(argv[0], "/opt/vigcrash");
   EXPECT_EQ(argv[argc], nullptr);
   CrashReport report;
@@ -77,13 +77,21 @@ TEST(CrashDialogTest, FieldsShowTheReport) {
   EXPECT_EQ(f[kCrashTid], "4325");
   EXPECT_EQ(f[kCrashStart], "0x000055aa00401a00");
   EXPECT_EQ(f[kCrashEnd], "0x000055aa00401b00");
-  const std::map<int, std::string> registers = {
-      {kCrashEax, "0x0000000000000001"}, {kCrashEbx, "0x000000000000000b"},
-      {kCrashEcx, "0x000000000000000c"}, {kCrashEdx, "0x000000000000000d"},
-      {kCrashEbp, "0x00007ffc0000f000"}, {kCrashEsp, "0x00007ffc0000eff0"},
-      {kCrashEdi, "0x00000000000000d1"}, {kCrashEsi, "0x0000000000000051"},
-      {kCrashEflags, "0x0000000000010246"}, {kCrashCs, "0x0033"}, {kCrashSs, "0x002b"},
-      {kCrashDs, "0x0004"}, {kCrashEs, "0x0003"}, {kCrashFs, "0x0001"}, {kCrashGs, "0x0002"}};
+  const std::map<int, std::string> registers = {{kCrashEax, "0x0000000000000001"},
+                                                {kCrashEbx, "0x000000000000000b"},
+                                                {kCrashEcx, "0x000000000000000c"},
+                                                {kCrashEdx, "0x000000000000000d"},
+                                                {kCrashEbp, "0x00007ffc0000f000"},
+                                                {kCrashEsp, "0x00007ffc0000eff0"},
+                                                {kCrashEdi, "0x00000000000000d1"},
+                                                {kCrashEsi, "0x0000000000000051"},
+                                                {kCrashEflags, "0x0000000000010246"},
+                                                {kCrashCs, "0x0033"},
+                                                {kCrashSs, "0x002b"},
+                                                {kCrashDs, "0x0004"},
+                                                {kCrashEs, "0x0003"},
+                                                {kCrashFs, "0x0001"},
+                                                {kCrashGs, "0x0002"}};
   for (const auto& [id, text] : registers) EXPECT_EQ(f[id], text) << id;
 }
 
@@ -111,7 +119,8 @@ TEST(CrashDialogTest, BackTracedAndNotFound) {
 }
 
 TEST(CrashDialogTest, BadArgumentsAreReportedAndTheRestIsRead) {
-  const char* argv[] = {"pid=1f", "garbage", "tid=xyz", "function=a=b", "unknown=1", "log=Other.Log"};
+  const char* argv[] = {"pid=1f",       "garbage",   "tid=xyz",
+                        "function=a=b", "unknown=1", "log=Other.Log"};
   CrashReport report;
   EXPECT_FALSE(ParseCrashArguments(6, argv, report));
   EXPECT_EQ(report.pid, 0x1Fu);
@@ -120,7 +129,8 @@ TEST(CrashDialogTest, BadArgumentsAreReportedAndTheRestIsRead) {
   EXPECT_EQ(report.log_file, "Other.Log");
   const std::string text = CrashDialogText(report);
   EXPECT_EQ(text.rfind("Orthovigil Exception -  FATAL ERROR\n", 0), 0u);
-  EXPECT_NE(text.find("Further detail contained in Other.Log within sub-directory."), std::string::npos);
+  EXPECT_NE(text.find("Further detail contained in Other.Log within sub-directory."),
+            std::string::npos);
   EXPECT_NE(text.find("Flags = 0x"), std::string::npos);
 }
 

@@ -2,14 +2,13 @@
 // The fault report without a fault: the allocation-free formatter, calendar fields, the
 // exact texts of the report's head, and the walk back through hand-built stacks whose
 // return addresses point into functions of this program.
-#include "main/xcept/report.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "main/xcept/report.h"
 #include "testing/tempdir.h"
 
 namespace orthovig {
@@ -60,8 +59,8 @@ TEST(SafeFormatTest, ConversionsWidthsAndOddCases) {
       {Format("%d|%03d", {-5, -5}), "-5|-05"},
       {Format("%s and %s", {"this", static_cast<const char*>(nullptr)}), "this and "},
       {Format("100%% %s", {"sure"}), "100% sure"},
-      {Format("missing %u and %s", {1}), "missing 1 and "},   // no argument: nothing
-      {Format("kind %u %s", {"text", 3}), "kind  "},          // wrong kinds: nothing
+      {Format("missing %u and %s", {1}), "missing 1 and "},  // no argument: nothing
+      {Format("kind %u %s", {"text", 3}), "kind  "},         // wrong kinds: nothing
       {Format("cut %", {}), "cut "},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
@@ -86,11 +85,11 @@ TEST(CivilTimeTest, KnownMoments) {
     CivilTime want;
   } cases[] = {
       {0, 0, 0, {1970, 1, 1, 0, 0, 0, 0}},
-      {951782400, 999999999, 0, {2000, 2, 29, 0, 0, 0, 99}},    // leap day
+      {951782400, 999999999, 0, {2000, 2, 29, 0, 0, 0, 99}},  // leap day
       {1709251199, 120000000, 0, {2024, 2, 29, 23, 59, 59, 12}},
-      {1709251199, 0, 3600, {2024, 3, 1, 0, 59, 59, 0}},        // offset crosses midnight
-      {0, 0, -3600, {1969, 12, 31, 23, 0, 0, 0}},               // before 1970
-      {4102444800, 0, 0, {2100, 1, 1, 0, 0, 0, 0}},             // 2100 is no leap year
+      {1709251199, 0, 3600, {2024, 3, 1, 0, 59, 59, 0}},  // offset crosses midnight
+      {0, 0, -3600, {1969, 12, 31, 23, 0, 0, 0}},         // before 1970
+      {4102444800, 0, 0, {2100, 1, 1, 0, 0, 0, 0}},       // 2100 is no leap year
   };
   for (const auto& c : cases) {
     const CivilTime t = ToCivilTime(c.seconds, c.nanoseconds, c.offset);
@@ -199,7 +198,8 @@ class StackWalkTest : public ::testing::Test {
 // Counts the occurrences of piece in text.
 int Count(const std::string& text, const std::string& piece) {
   int n = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++n;
   return n;
 }
 
@@ -207,7 +207,8 @@ void ExpectInOrder(const std::string& text, const std::vector<std::string>& piec
   std::size_t at = 0;
   for (const auto& piece : pieces) {
     const std::size_t found = text.find(piece, at);
-    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << piece << "\nin:\n" << text;
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << piece << "\nin:\n"
+                                        << text;
     at = found + piece.size();
   }
 }
@@ -230,11 +231,12 @@ TEST_F(StackWalkTest, WalksTheFrameChainUntilAZeroFrame) {
   ASSERT_TRUE(failing.found);
   EXPECT_FALSE(failing.back_traced);
   EXPECT_NE(std::string(failing.function).find("FunctionC"), std::string::npos);
-  ExpectInOrder(log, {"Register dump:", "Component: xcept_test_report Module: test_report Function: ",
-                      "FunctionC", "Tracing back through stack\r\nModule: test_report Function: ",
-                      "FunctionA", "Tracing back through stack\r\nModule: test_report Function: ",
-                      "FunctionB", "Tracing back through stack\r\nModule: test_report Function: ",
-                      "CallsA", "ExceptionHandler( ) : 0x0000000000001234\r\n-----\r\n\r\n"});
+  ExpectInOrder(log, {"Register dump:",
+                      "Component: xcept_test_report Module: test_report Function: ", "FunctionC",
+                      "Tracing back through stack\r\nModule: test_report Function: ", "FunctionA",
+                      "Tracing back through stack\r\nModule: test_report Function: ", "FunctionB",
+                      "Tracing back through stack\r\nModule: test_report Function: ", "CallsA",
+                      "ExceptionHandler( ) : 0x0000000000001234\r\n-----\r\n\r\n"});
   EXPECT_EQ(Count(log, "Tracing back"), 3);
   EXPECT_EQ(log.find("CallsC"), std::string::npos);
 }
@@ -282,9 +284,9 @@ TEST_F(StackWalkTest, FunctionWithoutAFrameNamesItsCallerFromTheTopOfTheStack) {
   fault.ebp = At(8);
   LookupResult failing;
   const std::string log = Report(fault, failing);
-  ExpectInOrder(log, {"FunctionC", "Tracing back through stack\r\nModule: test_report Function: ",
-                      "CallsC", "Tracing back through stack\r\nModule: test_report Function: ",
-                      "FunctionB", "-----"});
+  ExpectInOrder(
+      log, {"FunctionC", "Tracing back through stack\r\nModule: test_report Function: ", "CallsC",
+            "Tracing back through stack\r\nModule: test_report Function: ", "FunctionB", "-----"});
   EXPECT_EQ(Count(log, "Tracing back"), 2) << "the return address into CallsA is not taken";
 }
 
@@ -304,8 +306,9 @@ TEST_F(StackWalkTest, UnknownAddressIsBackTracedToTheFirstFrameInTheProgram) {
   EXPECT_TRUE(failing.back_traced);
   ASSERT_TRUE(failing.found);
   EXPECT_NE(std::string(failing.function).find("FunctionB"), std::string::npos);
-  ExpectInOrder(log, {"Register dump:", "Back traced through stack\r\nModule: test_report Function: ",
-                      "FunctionB", "main( )"});
+  ExpectInOrder(log,
+                {"Register dump:", "Back traced through stack\r\nModule: test_report Function: ",
+                 "FunctionB", "main( )"});
   EXPECT_EQ(log.find("Component:"), std::string::npos);
   EXPECT_EQ(log.find("Tracing back"), std::string::npos);
 }

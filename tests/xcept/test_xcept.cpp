@@ -2,8 +2,6 @@
 // The fault handler end to end: xcept_fault faults on purpose in a temporary folder; the
 // tests read Except.Log, the dialog program's text and the exit status, and check that
 // every fault the handler does not report dies of its own signal, leaving no log.
-#include "main/xcept/xcept.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -17,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "main/xcept/xcept.h"
 #include "testing/tempdir.h"
 
 extern char** environ;
@@ -29,9 +28,9 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 
 struct FaultRun {
-  int status = -1;     // as waitpid reports it
+  int status = -1;  // as waitpid reports it
   pid_t pid = 0;
-  std::string log;     // Except.Log afterwards ("" when absent)
+  std::string log;  // Except.Log afterwards ("" when absent)
   bool log_exists = false;
   std::string errors;  // standard error of the program and of the dialog program
 };
@@ -56,14 +55,13 @@ std::vector<std::string> FaultEnvironment() {
 
 // Runs program with mode in dir and waits for it.
 FaultRun RunFault(const fs::path& dir, const std::string& mode,
-             const std::string& program = XCEPT_FAULT_PROGRAM) {
+                  const std::string& program = XCEPT_FAULT_PROGRAM) {
   FaultRun run;
   const fs::path errors = dir / "stderr.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<std::string> env = FaultEnvironment();
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
@@ -88,8 +86,8 @@ void ExpectInOrder(const std::string& text, const std::vector<std::string>& piec
   std::size_t at = 0;
   for (const auto& piece : pieces) {
     const std::size_t found = text.find(piece, at);
-    ASSERT_NE(found, std::string::npos) << "missing, or out of order: \"" << piece
-                                        << "\"\nin:\n" << text;
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: \"" << piece << "\"\nin:\n"
+                                        << text;
     at = found + piece.size();
   }
 }
@@ -107,10 +105,20 @@ bool DiedOf(int status, int signal_number) {
   return WIFSIGNALED(status) && WTERMSIG(status) == signal_number;
 }
 
-const std::vector<std::string> kRegisterDump = {
-    "\r\n\r\nRegister dump:\r\nEAX = 0x", "    EBX = 0x", "    ECX = 0x", "    EDX = 0x",
-    "\r\nEBP = 0x", "    EDI = 0x", "    ESI = 0x", "    ESP = 0x", "\r\n CS = 0x0033         DS = 0x",
-    "         ES = 0x", "         FS = 0x", "\r\n GS = 0x", "         SS = 0x", "\r\n\r\n"};
+const std::vector<std::string> kRegisterDump = {"\r\n\r\nRegister dump:\r\nEAX = 0x",
+                                                "    EBX = 0x",
+                                                "    ECX = 0x",
+                                                "    EDX = 0x",
+                                                "\r\nEBP = 0x",
+                                                "    EDI = 0x",
+                                                "    ESI = 0x",
+                                                "    ESP = 0x",
+                                                "\r\n CS = 0x0033         DS = 0x",
+                                                "         ES = 0x",
+                                                "         FS = 0x",
+                                                "\r\n GS = 0x",
+                                                "         SS = 0x",
+                                                "\r\n\r\n"};
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -126,25 +134,26 @@ TEST_F(XceptFaultTest, DivisionByZeroIsLoggedShownAndEndsWith128) {
   const FaultRun run = RunFault(dir_.Path(), "divide");
   EXPECT_TRUE(ExitedWith(run.status, 128)) << "status " << run.status << "\n" << run.errors;
   const std::string pid = "PID: " + std::to_string(run.pid) + "  TID: " + std::to_string(run.pid);
-  ExpectInOrder(run.log,
-                Concat({"Except.Log :\r\nAccess violation occurred at CS:EIP = 0x0033:",
-                        "\r\nInteger divide by zero\r\n"},
-                       Concat(kRegisterDump,
-                              {pid + "\r\n\r\n", "Component: xcept_fault Module: xcept_fault Function: ",
-                               "DivideByZero", "\r\nFunction start: 0x", "\r\nFunction end:   0x",
-                               "\r\n\r\nTracing back through stack\r\nModule: xcept_fault Function: ",
-                               "CallDivider", "Function: main", "main( )             : 0x",
-                               "\r\nExceptionHandler( ) : 0x", "\r\n-----\r\n\r\n"})));
+  ExpectInOrder(
+      run.log,
+      Concat({"Except.Log :\r\nAccess violation occurred at CS:EIP = 0x0033:",
+              "\r\nInteger divide by zero\r\n"},
+             Concat(kRegisterDump,
+                    {pid + "\r\n\r\n", "Component: xcept_fault Module: xcept_fault Function: ",
+                     "DivideByZero", "\r\nFunction start: 0x", "\r\nFunction end:   0x",
+                     "\r\n\r\nTracing back through stack\r\nModule: xcept_fault Function: ",
+                     "CallDivider", "Function: main", "main( )             : 0x",
+                     "\r\nExceptionHandler( ) : 0x", "\r\n-----\r\n\r\n"})));
   EXPECT_EQ(run.log.rfind("Except.Log :", 0), 0u) << "the report starts the file";
   EXPECT_TRUE(run.log.ends_with("-----\r\n\r\n"));
   // The dialog program beside the executable showed the dialog's text.
-  ExpectInOrder(run.errors, {"Orthovigil Exception -  FATAL ERROR",
-                             "Access violation occurred at CS:EIP = 0x0033:0x",
-                             "Integer divide by zero.",
-                             "Further detail contained in Except.Log within sub-directory.",
-                             "Fatal error: NON-RECOVERABLE (application terminating)",
-                             "Component: xcept_fault\nModule:   xcept_fault\nFunction: ",
-                             "DivideByZero", "Process ID:     " + std::to_string(run.pid)});
+  ExpectInOrder(
+      run.errors,
+      {"Orthovigil Exception -  FATAL ERROR", "Access violation occurred at CS:EIP = 0x0033:0x",
+       "Integer divide by zero.", "Further detail contained in Except.Log within sub-directory.",
+       "Fatal error: NON-RECOVERABLE (application terminating)",
+       "Component: xcept_fault\nModule:   xcept_fault\nFunction: ", "DivideByZero",
+       "Process ID:     " + std::to_string(run.pid)});
 }
 
 TEST_F(XceptFaultTest, AccessViolationsNameTheAccessAndTheFunction) {
@@ -176,11 +185,11 @@ TEST_F(XceptFaultTest, AccessViolationsNameTheAccessAndTheFunction) {
 TEST_F(XceptFaultTest, StackWalkNamesTheCallersUpToMain) {
   const FaultRun run = RunFault(dir_.Path(), "write");
   ASSERT_TRUE(ExitedWith(run.status, 128)) << run.errors;
-  ExpectInOrder(run.log, {"Function: (anonymous namespace)::WriteThroughNull(int)",
-                          "Tracing back through stack\r\nModule: xcept_fault Function: "
-                          "(anonymous namespace)::CallWriter()",
-                          "Tracing back through stack\r\nModule: xcept_fault Function: main\r\n",
-                          "main( )"});
+  ExpectInOrder(
+      run.log, {"Function: (anonymous namespace)::WriteThroughNull(int)",
+                "Tracing back through stack\r\nModule: xcept_fault Function: "
+                "(anonymous namespace)::CallWriter()",
+                "Tracing back through stack\r\nModule: xcept_fault Function: main\r\n", "main( )"});
   EXPECT_EQ(Count(run.log, "Tracing back through stack"), 2) << run.log;
 }
 
@@ -197,7 +206,8 @@ TEST_F(XceptFaultTest, FaultOnASecondRegisteredThreadNamesThatThread) {
   const FaultRun run = RunFault(dir_.Path(), "thread");
   EXPECT_TRUE(ExitedWith(run.status, 128)) << "status " << run.status << "\n" << run.errors;
   const std::string pid = "PID: " + std::to_string(run.pid) + "  TID: ";
-  ExpectInOrder(run.log, {"Invalid Write Access", pid, "Function: (anonymous namespace)::WriteThroughNull"});
+  ExpectInOrder(run.log,
+                {"Invalid Write Access", pid, "Function: (anonymous namespace)::WriteThroughNull"});
   const std::size_t at = run.log.find(pid) + pid.size();
   const std::string tid = run.log.substr(at, run.log.find('\r', at) - at);
   EXPECT_NE(tid, std::to_string(run.pid)) << "the worker thread, not the main thread";
@@ -217,7 +227,8 @@ TEST_F(XceptFaultTest, FaultsTheHandlerDoesNotReportDieOfTheirSignalWithoutALog)
     SCOPED_TRACE(c.mode);
     TempDir dir;
     const FaultRun run = RunFault(dir.Path(), c.mode);
-    EXPECT_TRUE(DiedOf(run.status, c.signal_number)) << "status " << run.status << "\n" << run.errors;
+    EXPECT_TRUE(DiedOf(run.status, c.signal_number)) << "status " << run.status << "\n"
+                                                     << run.errors;
     EXPECT_FALSE(run.log_exists);
     EXPECT_EQ(run.errors.find("FATAL ERROR"), std::string::npos) << run.errors;
   }
@@ -239,8 +250,8 @@ TEST_F(XceptFaultTest, CallThroughANullPointerIsBackTracedToTheCaller) {
 TEST_F(XceptFaultTest, StackOverflowIsReportedFromTheAlternateStack) {
   const FaultRun run = RunFault(dir_.Path(), "overflow");
   EXPECT_TRUE(ExitedWith(run.status, 128)) << "status " << run.status << "\n" << run.errors;
-  ExpectInOrder(run.log, {"Invalid Write Access", "Function: (anonymous namespace)::Recurse(int)",
-                          "-----"});
+  ExpectInOrder(run.log,
+                {"Invalid Write Access", "Function: (anonymous namespace)::Recurse(int)", "-----"});
 }
 
 TEST_F(XceptFaultTest, ModuleTablesNameTheModule) {

@@ -24,9 +24,7 @@ volatile int g_sink = 0;
 
 // The faults. Each is a function of its own so that the log can name it; the sanitizers
 // must not catch them first.
-__attribute__((noinline, no_sanitize("undefined"))) int DivideByZero(int x) {
-  return x / g_zero;
-}
+__attribute__((noinline, no_sanitize("undefined"))) int DivideByZero(int x) { return x / g_zero; }
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) void WriteThroughNull(int value) {
   *g_null_int = value;
