@@ -4,7 +4,7 @@
 # Warnings are errors in our code; frame pointers stay so the fault logger can walk the stack.
 add_library(vig_options INTERFACE)
 target_compile_options(vig_options INTERFACE
-  -Wall -Wextra -Werror -fno-omit-frame-pointer)
+  -Wall -Wextra -Werror -fno-omit-frame-pointer -mno-omit-leaf-frame-pointer)
 if(VIG_SANITIZE)
   target_compile_options(vig_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all)
