@@ -286,9 +286,17 @@ TEST_F(SoundServerTest, WavSoundsPlayOnlyWithUseMmpmWhateverBeepSays) {
 }
 
 TEST_F(SoundServerTest, EachLoadingFailureIsTracedAndLeavesTheBeeps) {
-  const std::string broken = (std::filesystem::temp_directory_path() /
-                              ("vig-broken-" + std::to_string(::getpid()) + ".wav")).string();
+  testing_support::TempDir dir;
+  const std::string broken = dir.File("broken.wav").string();
   ASSERT_TRUE(testing_support::WriteFile(broken, "not a wav"));
+  // A WAV whose data (a sparse file) is larger than a sound kept in memory may be.
+  const std::string huge = dir.File("huge.wav").string();
+  {
+    std::string head = testing_support::ReadFile(kSoundDir + "/wrong.wav").substr(0, 44);
+    head.replace(40, 4, std::string("\xF0\xFF\xFF\xFF", 4));
+    ASSERT_TRUE(testing_support::WriteFile(huge, head));
+    std::filesystem::resize_file(huge, 44 + kMaxWavBytes + 2);
+  }
   const struct {
     const char* what;
     AudioFaults faults;
@@ -306,6 +314,8 @@ TEST_F(SoundServerTest, EachLoadingFailureIsTracedAndLeavesTheBeeps) {
        "Error opening missing.wav\nError Code = 2"},
       {"broken WAV", {}, broken.c_str(), "Unable to read a wav file into memory",
        "Error obtaining header info from " + broken + "\n May not be a vaild WAV file\n rc=-1"},
+      {"WAV too large", {}, huge.c_str(), "Unable to read a wav file into memory",
+       "Sound server error - The memory cannot be allocated for " + huge},
       {"device does not open", {SoundError::kOk, false, true, false}, "wrong.wav",
        "Unable to open sound device", ""},
   };
@@ -326,7 +336,6 @@ TEST_F(SoundServerTest, EachLoadingFailureIsTracedAndLeavesTheBeeps) {
     EXPECT_EQ(SoundReady(), 1);
     ASSERT_TRUE(Stop());
   }
-  std::filesystem::remove(broken);
 }
 
 TEST_F(SoundServerTest, TheFirstBackendThatWorksIsUsed) {
