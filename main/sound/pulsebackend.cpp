@@ -12,13 +12,13 @@ namespace {
 
 struct pa_simple;  // opaque connection with one stream
 
-struct PaSampleSpec {     // pa_sample_spec
+struct PaSampleFormat {   // the library's description of a stream's samples
   int format;             // pa_sample_format_t
   std::uint32_t rate;     // frames per second
   std::uint8_t channels;  // 1..32
 };
 
-struct PaBufferAttr {  // pa_buffer_attr; (uint32_t)-1 asks for the server's default
+struct PaBufferAttr {  // buffer sizes in bytes; (uint32_t)-1 asks for the server's default
   std::uint32_t maxlength;
   std::uint32_t tlength;
   std::uint32_t prebuf;
@@ -33,7 +33,7 @@ constexpr std::uint32_t kPaDefault = static_cast<std::uint32_t>(-1);
 
 using PaSimpleNew = pa_simple* (*)(const char* server, const char* name, int dir,
                                    const char* dev, const char* streamName,
-                                   const PaSampleSpec* spec, const void* channelMap,
+                                   const PaSampleFormat* samples, const void* channelMap,
                                    const PaBufferAttr* attr, int* error);
 using PaSimpleWrite = int (*)(pa_simple* s, const void* data, std::size_t bytes, int* error);
 using PaSimpleDrain = int (*)(pa_simple* s, int* error);
@@ -84,7 +84,7 @@ class PulseSimpleBackend final : public AudioBackend {
         format.usChannels == 0 || format.usChannels > 2 || format.ulSamplesPerSec == 0) {
       return SoundError::kOpenFailed;
     }
-    PaSampleSpec spec{format.usBitsPerSample == 8 ? kPaSampleU8 : kPaSampleS16LE,
+    PaSampleFormat samples{format.usBitsPerSample == 8 ? kPaSampleU8 : kPaSampleS16LE,
                       format.ulSamplesPerSec, static_cast<std::uint8_t>(format.usChannels)};
     // A short target length keeps the time from request to sound small; the server
     // chooses the rest.
@@ -92,7 +92,7 @@ class PulseSimpleBackend final : public AudioBackend {
                       kPaDefault, kPaDefault, kPaDefault};
     int error = 0;
     stream_ = new_(nullptr, "Orthovigil", kPaStreamPlayback, nullptr, "Orthovigil sound",
-                   &spec, nullptr, &attr, &error);
+                   &samples, nullptr, &attr, &error);
     if (stream_ == nullptr) {
       lastError_ = error;
       return SoundError::kOpenFailed;

@@ -63,8 +63,9 @@ class RecordingBackend final : public AudioBackend {
 
   SoundError Drain() override {
     if (!open_) return SoundError::kNotOpen;
+    const PcmFormat format = current_.format;
     recorder_->NotePlay(std::move(current_));
-    current_ = RecordedPlay{use_, current_.format, {}};
+    current_ = RecordedPlay{use_, format, {}};
     return SoundError::kOk;
   }
 
