@@ -58,6 +58,7 @@ class Copy : public ::testing::Test {
  protected:
   void SetUp() override {
     script_ = LoadText(kScript);
+    ASSERT_NE(script_.Root(), nullptr);
     ASSERT_EQ(script_.Disks().size(), 1u);
     ASSERT_EQ(script_.Disks()[0].entries.size(), 3u);
     fs::create_directories(disk_);
@@ -66,7 +67,7 @@ class Copy : public ::testing::Test {
     ASSERT_TRUE(WriteFile(disk_ / "a.txt", "new a"));
     ASSERT_TRUE(WriteFile(disk_ / "b.txt", "new b"));
     ASSERT_TRUE(WriteFile(work_ / "c.dat", "packed c"));
-    fixture::Zip(disk_ / "pack.zip", work_, {"c.dat"});
+    ASSERT_TRUE(fixture::Zip(disk_ / "pack.zip", work_, {"c.dat"}));
     ASSERT_TRUE(CreateInstallDirectories(script_, install_.string()).Empty());
   }
   const ScriptEntry* Entry(std::size_t index) const { return script_.Disks()[0].entries[index]; }
@@ -108,14 +109,14 @@ TEST_F(Copy, UpdateModesTable) {
       {UpdateMode::kKeepExisting, kMissing, true}, {UpdateMode::kKeepExisting, kOlder, false},
       {UpdateMode::kKeepExisting, kNewer, false},
   };
-  SetTime(disk_ / "a.txt", 2000000000);
+  ASSERT_TRUE(SetTime(disk_ / "a.txt", 2000000000));
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.mode) << " target "
                                     << c.target);
     fs::remove(install_ / "a.txt");
     if (c.target != kMissing) {
       ASSERT_TRUE(WriteFile(install_ / "a.txt", "old a"));
-      SetTime(install_ / "a.txt", c.target == kOlder ? 1000000000 : 2100000000);
+      ASSERT_TRUE(SetTime(install_ / "a.txt", c.target == kOlder ? 1000000000 : 2100000000));
     }
     CopyResult result = CopyEntry(script_, Request(0, c.mode), engine_);
     ASSERT_TRUE(result.ok) << result.error.Str();
@@ -154,7 +155,7 @@ TEST_F(Copy, ArchiveIsUnpackedCheckedAndDeleted) {
 TEST_F(Copy, ArchiveWithoutItsFileIsReportedAndKept) {
   ASSERT_TRUE(WriteFile(work_ / "other.dat", "other"));
   fs::remove(disk_ / "pack.zip");
-  fixture::Zip(disk_ / "pack.zip", work_, {"other.dat"});
+  ASSERT_TRUE(fixture::Zip(disk_ / "pack.zip", work_, {"other.dat"}));
   CopyResult result = CopyEntry(script_, Request(1), engine_);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.error.Str(),
@@ -166,8 +167,8 @@ TEST_F(Copy, ArchiveWithParentPathIsRefused) {
   fs::create_directories(work_ / "zz");
   ASSERT_TRUE(WriteFile(work_ / "zz" / "evil", "escaped"));
   fs::remove(disk_ / "pack.zip");
-  fixture::Zip(disk_ / "pack.zip", work_, {"c.dat", "zz/evil"});
-  fixture::PatchName(disk_ / "pack.zip", "zz/evil", "../evil");
+  ASSERT_TRUE(fixture::Zip(disk_ / "pack.zip", work_, {"c.dat", "zz/evil"}));
+  ASSERT_TRUE(fixture::PatchName(disk_ / "pack.zip", "zz/evil", "../evil"));
   CopyResult result = CopyEntry(script_, Request(1), engine_);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.error.Str(),

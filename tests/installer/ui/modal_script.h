@@ -23,11 +23,13 @@ class ModalScript : public QObject {
  public:
   using Action = std::function<void(QDialog*)>;
 
-  ModalScript() {
+  ModalScript() : previous_(current_) {
+    current_ = this;
     timer_.setInterval(5);
     connect(&timer_, &QTimer::timeout, this, &ModalScript::Poll);
     timer_.start();
   }
+  ~ModalScript() override { current_ = previous_; }
 
   // Expects the dialog with template id, then runs action on it.
   ModalScript& Then(int id, Action action) {
@@ -52,6 +54,7 @@ class ModalScript : public QObject {
   };
 
   void Poll() {
+    if (current_ != this) return;
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr || dialog == last_) return;
     last_ = dialog;
@@ -70,6 +73,8 @@ class ModalScript : public QObject {
     step.action(dialog);
   }
 
+  static inline ModalScript* current_ = nullptr;  // the script that acts
+  ModalScript* previous_;
   QTimer timer_;
   QPointer<QDialog> last_;
   std::deque<Step> steps_;
