@@ -278,7 +278,6 @@ bool InstallerApp::Create() {
     QAction* action = actions->addAction(UiText(item.text));
     SetControlId(action, item.id);
     action->setShortcut(QKeySequence(QString::fromLatin1(item.key)));
-    action->setShortcutContext(Qt::ApplicationShortcut);
     QObject::connect(action, &QAction::triggered, [this, id = item.id] {
       (void)WinSendMsg(hwnd_, WM_COMMAND, MPFROMLONG(static_cast<ULONG>(id)), 0);
     });
