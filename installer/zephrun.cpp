@@ -4,14 +4,15 @@
 // the end. The windows and flows are in ui/app.h.
 //
 // Usage: zephrun [-d DIRECTORY]   (or -dDIRECTORY): the proposed installation directory.
-#include <unistd.h>
-
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "installer/core/command_line.h"
 #include "installer/core/config_editor.h"
 #include "installer/core/platform_profile.h"
 #include "installer/core/product_script.h"
@@ -20,26 +21,6 @@
 #include "platform/qt/queuepump.h"
 
 namespace {
-
-// The -d value as an absolute path (its case kept), or empty.
-std::string PresetDirectory(int argc, char** argv) {
-  std::string value;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind("-d", 0) != 0) continue;  // other arguments are ignored
-    if (arg.size() > 2) {
-      value = arg.substr(2);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    }
-  }
-  if (value.empty()) return value;
-  std::error_code ec;
-  std::filesystem::path path = std::filesystem::absolute(value, ec).lexically_normal();
-  std::string text = ec ? value : path.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
-}
 
 std::string CurrentDirectory() {
   std::error_code ec;
@@ -51,10 +32,11 @@ std::string CurrentDirectory() {
 
 int main(int argc, char** argv) {
   using namespace platform;
-  installer::ui::InstallerSettings settings;
-  settings.preset_directory = PresetDirectory(argc, argv);
-
+  // Qt takes its own options (-display, -platform, ...) out of argv first.
   QApplication application(argc, argv);
+  installer::ui::InstallerSettings settings;
+  settings.preset_directory = installer::PresetDirectory(
+      std::vector<std::string>(argv + std::min(argc, 1), argv + argc), CurrentDirectory());
   QApplication::setQuitOnLastWindowClosed(false);
   const HAB hab = WinInitialize(0);
   const HMQ hmq = hab != 0 ? WinCreateMsgQueue(hab, 0) : 0;

@@ -220,6 +220,30 @@ class ZephrunTest : public QObject {
     QVERIFY(!app_->Progress()->isVisible());
   }
 
+  // Install may start again at once: answers of the cancelled run do not move the new one.
+  void InstallAgainRightAfterCancelCompletes() {
+    ModalScript dialogs;
+    dialogs.Press(DLG_DIRECTORY, DID_OK).Then(DLG_DISK, [&](QDialog* d) {
+      Control<QPushButton>(d, DID_OK)->click();
+      QTimer::singleShot(0, [&] { Control<QPushButton>(app_->Progress(), DID_CANCEL)->click(); });
+    });
+    app_->MenuItem(IDM_INSTALL)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs.Done() && !app_->Progress()->isVisible(), kTimeoutMs);
+
+    ModalScript again;
+    Install(again);
+    QVERIFY(again.Unexpected().empty());
+    QCOMPARE(again.Messages(),
+             std::vector<std::string>{"Information: Press OK to finish installation"});
+    for (const ScriptEntry* entry : script_.Disks()[0].entries) {
+      if (entry->type == ENTRY_FILE) {
+        QVERIFY2(fs::exists(install_ / *entry->name), entry->name->c_str());
+      }
+    }
+    QVERIFY(fs::exists(install_ / "orthovig.dct"));
+    QCOMPARE(profile_.QueryInstallationDirectory("Orthovigil"), install_.string());
+  }
+
   void WithoutCopyingGoesStraightToTheFinishingStep() {
     ModalScript dialogs;
     dialogs.Then(DLG_DIRECTORY, [](QDialog* d) {
