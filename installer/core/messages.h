@@ -18,4 +18,22 @@ inline constexpr const char* kTextConfigUnchanged =
 inline constexpr const char* kTextDirectoryNotAbsolute =
     "The installation directory %s is not an absolute path";
 
+
+// Installation.
+inline constexpr const char* kTextCannotCreateDirectory = "Can not create directory `%s'";
+inline constexpr const char* kTextFileNotFound = "File %s not found";
+inline constexpr const char* kTextCannotCopyFile = "Can not copy file %s to %s";
+inline constexpr const char* kTextCannotDecompress = "Can not start decompression with %s";
+inline constexpr const char* kTextMissingAfterDecompress =
+    "Can not find file %s after decompression";
+inline constexpr const char* kTextCannotLoadExitModule = "Can not load the exit module %s";
+inline constexpr const char* kTextNoExitEntry = "Can not find the entry zephentry in %s";
+inline constexpr const char* kTextCannotRegisterClass = "Can not register SOM Class %s";
+inline constexpr const char* kTextCannotCreateObject = "Can not create SOM Object %s";
+inline constexpr const char* kTextCannotWriteProfile =
+    "Can not record the installation directory in the user profile";
+inline constexpr const char* kTextFinish = "Press OK to finish installation";
+inline constexpr const char* kTextWrongDisk =
+    "Please check the diskette label, it is not the asked one.";
+
 }  // namespace installer

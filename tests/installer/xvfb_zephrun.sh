@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# One run of the real zephrun on its own Xvfb display: install this product from a copy of
+# the built disk folder (placeholders for deliverables not built yet), check the files, the
+# dictionary and the launchers, remove it again, leave with Ctrl+E.
+# Usage: xvfb_zephrun.sh ZEPHRUN DISK_DIR
+set -euo pipefail
+zephrun=$1
+disk_src=$2
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# poll DEADLINE_SECONDS COMMAND...: runs COMMAND until it succeeds, at most that long.
+poll() {
+  local deadline=$((SECONDS + $1)); shift
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.05
+  done
+}
+
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+poll 20 grep -q '[0-9]' "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+poll 20 xdotool getdisplaygeometry || fail "display $DISPLAY not reachable"
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
+export XDG_RUNTIME_DIR="$work/run" XDG_DESKTOP_DIR="$work/home/Desktop" QT_QPA_PLATFORM=xcb
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+# The disk: the built folder, placeholders for what is not built yet.
+disk="$work/disk1"
+cp -a "$disk_src" "$disk"
+while read -r name; do
+  [ -e "$disk/$name" ] && continue
+  if [ "$name" = DCT.ZIP ]; then
+    mkdir -p "$work/dict" && echo "placeholder dictionary" >"$work/dict/orthovig.dct"
+    (cd "$work/dict" && zip -q -X "$disk/DCT.ZIP" orthovig.dct)
+  else
+    echo "placeholder $name" >"$disk/$name"
+  fi
+done < <(sed -n 's/^  \([^ ]*\)  .*/\1/p' "$disk/README")
+
+install="$work/My Apps/ORTHOVIG"
+(cd "$disk" && exec "$zephrun" -d "$install") >"$work/zephrun.log" 2>&1 &
+app_pid=$!
+
+# window TITLE: the id of the visible window with exactly that title (waits for it).
+window() {
+  local id=""
+  local deadline=$((SECONDS + 20))
+  while [ -z "$id" ]; do
+    [ $SECONDS -lt $deadline ] || fail "no window \"$1\""
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] || sleep 0.05
+  done
+  echo "$id"
+}
+# press TITLE KEYS...: focuses the window and types the keys.
+press() {
+  local id
+  id=$(window "$1"); shift
+  xdotool windowfocus --sync "$id"
+  xdotool key --delay 20 "$@"
+}
+gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+
+press "Orthovigil v1.2.2 Installation" ctrl+i
+press "Installation directory" Return
+press "Insert Disk" Return
+press "Information" Return
+poll 20 gone "Information" || fail "Information did not close"
+
+for f in README LICENSE orthovig vigdict orthovig.dct libwords.so wrong.wav; do
+  [ -f "$install/$f" ] || fail "$f not installed"
+done
+[ ! -e "$install/DCT.ZIP" ] || fail "DCT.ZIP left behind"
+grep -q "placeholder dictionary" "$install/orthovig.dct" || fail "dictionary not unpacked"
+launcher="$XDG_DATA_HOME/applications/ORTHOVIGIL_EXE.desktop"
+[ -f "$launcher" ] || fail "no launcher"
+grep -qF "Exec=\"$install/orthovig\"" "$launcher" || fail "launcher Exec: $(grep Exec "$launcher")"
+[ -x "$XDG_DESKTOP_DIR/ORTHOVIGIL_FOLDER/ORTHOVIGIL_EXE.desktop" ] || fail "no desktop folder"
+grep -q "InstallationDirectory" "$XDG_CONFIG_HOME/orthovigil/user.ini" || fail "no profile entry"
+
+echo mine >"$install/notes.txt"
+press "Orthovigil v1.2.2 Installation" ctrl+r
+press "Remove product" Return
+press "Information" Return
+poll 20 gone "Information" || fail "Information did not close"
+[ "$(ls "$install")" = notes.txt ] || fail "left after removal: $(ls "$install")"
+[ ! -e "$launcher" ] || fail "launcher left"
+[ ! -e "$XDG_DESKTOP_DIR/ORTHOVIGIL_FOLDER" ] || fail "desktop folder left"
+
+press "Orthovigil v1.2.2 Installation" ctrl+e
+poll 20 bash -c "! kill -0 $app_pid" || fail "zephrun did not end on Ctrl+E"
+wait "$app_pid" || fail "zephrun ended with $?"
+app_pid=""
+echo "zephrun under Xvfb: installed, removed, ended"
