@@ -85,7 +85,7 @@ for f in README LICENSE orthovig vigdict orthovig.dct libwords.so wrong.wav; do
   [ -f "$install/$f" ] || fail "$f not installed"
 done
 [ ! -e "$install/DCT.ZIP" ] || fail "DCT.ZIP left behind"
-grep -q "placeholder dictionary" "$install/orthovig.dct" || fail "dictionary not unpacked"
+unzip -p "$disk/DCT.ZIP" orthovig.dct | cmp -s - "$install/orthovig.dct" || fail "dictionary not unpacked"
 launcher="$XDG_DATA_HOME/applications/ORTHOVIGIL_EXE.desktop"
 [ -f "$launcher" ] || fail "no launcher"
 grep -qF "Exec=\"$install/orthovig\"" "$launcher" || fail "launcher Exec: $(grep Exec "$launcher")"

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "../install_fixture.h"
+#include "dictionary/treefile.h"
 #include "installer/core/platform_profile.h"
 #include "installer/core/product_script.h"
 #include "installer/ui/app.h"
@@ -124,7 +125,12 @@ class ZephrunTest : public QObject {
       QVERIFY2(fs::exists(install_ / name), name.c_str());
       QCOMPARE(ReadFile(install_ / name), ReadFile(disk_ / name));
     }
-    QCOMPARE(ReadFile(install_ / "orthovig.dct"), std::string("placeholder dictionary"));
+    if (placeholderDictionary_) {
+      QCOMPARE(ReadFile(install_ / "orthovig.dct"), std::string("placeholder dictionary"));
+    } else {
+      const auto findings = dictionary::CheckTreeFile((install_ / "orthovig.dct").string());
+      QVERIFY2(findings.empty(), findings.empty() ? "" : findings.front().c_str());
+    }
     QCOMPARE(app_->Progress()->SliderPosition(),
              int((script_.Disks()[0].entries.size() - 1) * 100 /
                  script_.Disks()[0].entries.size()));
@@ -349,11 +355,14 @@ class ZephrunTest : public QObject {
         fs::create_directories(work);
         QVERIFY(WriteFile(work / "orthovig.dct", "placeholder dictionary"));
         QVERIFY(fixture::Zip(disk_ / name, work, {"orthovig.dct"}));
+        placeholderDictionary_ = true;
       } else {
         QVERIFY(WriteFile(disk_ / name, "placeholder " + name));
       }
     }
   }
+
+  bool placeholderDictionary_ = false;  // DCT.ZIP holds a placeholder, not the bundled file
 
   std::unique_ptr<InstallerApp> MakeApp(const InstallScript& script, const fs::path& disk) {
     InstallerSettings settings;
