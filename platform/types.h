@@ -13,6 +13,12 @@ using USHORT = std::uint16_t;  // 16-bit unsigned
 using SHORT = std::int16_t;    // 16-bit signed
 using UCHAR = std::uint8_t;    // one byte of code-page text
 using BOOL = std::uint32_t;    // 0 false, 1 true
+#ifndef FALSE
+inline constexpr BOOL FALSE = 0;
+#endif
+#ifndef TRUE
+inline constexpr BOOL TRUE = 1;
+#endif
 
 using HWND = std::uint32_t;        // window handle; 0 is no window
 using HAB = std::uint32_t;         // anchor block: the calling thread's platform session; 0 is none
