@@ -82,7 +82,7 @@ char32_t X11Keyboard::KeyChar(platform::UCHAR scan, int level) {
 }
 
 platform::DesktopKey X11Keyboard::Translate(ULONG keycode, ULONG state, bool release,
-                                             bool autorepeat) {
+                                             bool autorepeat, bool compose) {
   platform::DesktopKey key;
   key.keycode = keycode;
   key.release = release;
@@ -96,7 +96,7 @@ platform::DesktopKey X11Keyboard::Translate(ULONG keycode, ULONG state, bool rel
   if (mods & altMask_) key.modifiers |= platform::KMOD_ALT;
   if (mods & altgrMask_) key.modifiers |= platform::KMOD_ALTGR;
   if (mods & kLockMask) key.modifiers |= platform::KMOD_CAPSLOCK;
-  if (!release && compose_ && key.keysym != XKB_KEY_NoSymbol) {
+  if (compose && !release && compose_ && key.keysym != XKB_KEY_NoSymbol) {
     xkb_compose_state_feed(compose_.get(), key.keysym);
     switch (xkb_compose_state_get_status(compose_.get())) {
       case XKB_COMPOSE_COMPOSING:

@@ -45,9 +45,10 @@ class X11Keyboard {
   // keymap stays).
   bool Reload();
 
-  // The desktop key of an observed key event. state: the event's core state.
+  // The desktop key of an observed key event. state: the event's core state. compose: feed
+  // the key to the compose sequence (only for the one stream of all keys).
   platform::DesktopKey Translate(platform::ULONG keycode, platform::ULONG state, bool release,
-                                 bool autorepeat);
+                                 bool autorepeat, bool compose = true);
 
   // The key code and whether Shift is needed to type keysym with the locked modifiers and
   // group given (no other modifier held). Prefers a key without Shift. False when no key of
