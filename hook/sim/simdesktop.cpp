@@ -374,6 +374,8 @@ ULONG SimInstallCount(SimHook hook) {
 
 BOOL SimInstalled(SimHook hook) {
   std::lock_guard lock(D().mu);
+  // The playback hook releases itself inside the hook, before it posts UM_PLAYBACKDONE.
+  if (hook == SimHook::kPlayback) return D().sink && D().sink->PlaybackInstalled() ? 1 : 0;
   return D().installed[hook] ? 1 : 0;
 }
 
