@@ -284,4 +284,39 @@ TEST_F(X11HookTest, ScreenSaverCountsAsALock) {
   EXPECT_EQ(QueryHwndLockup(), 0u);
 }
 
+TEST_F(X11HookTest, NothingTypedIntoALockerIsForwarded) {
+  Install(0);
+  const std::string lockerOut = (dir_.Path() / "locker.out").string();
+  Process locker({FAKE_LOCKER}, desktop_->Env(), lockerOut);
+  ASSERT_TRUE(PollUntil([&] { return ReadFile(lockerOut) == "locked\n"; }, After(20000)));
+  ASSERT_TRUE(desktop_->Xdotool({"type", "--delay", "0", "secret"}));
+  EXPECT_TRUE(PollUntil([] { return QueryDesktopLocked() != 0; }, After(20000)));
+  EXPECT_NE(QueryHwndLockup(), 0u);
+  locker.Stop();
+  EXPECT_TRUE(PollUntil([] { return QueryDesktopLocked() == 0; }, After(20000)));
+
+  // The first key observed after the lock is the one typed after it.
+  ASSERT_TRUE(desktop_->Xdotool({"type", "--delay", "0", "Z"}));
+  ASSERT_TRUE(PumpUntil([&] { return TypedChars().find('Z') != std::string::npos; }));
+  EXPECT_EQ(TypedChars(), "Z");
+  ASSERT_TRUE(desktop_->Xdotool({"key", "Return"}));
+  EXPECT_TRUE(FileHolds("Z\n")) << "the terminal never got the password either";
+}
+
+TEST_F(X11HookTest, ButtonPressesAreReported) {
+  Install(0);
+  ASSERT_TRUE(desktop_->Xdotool({"mousemove", "--window", window_, "20", "20", "click", "1"}));
+  ASSERT_TRUE(PumpUntil([&] { return !Received(UM_BUTTONCLICK).empty(); }));
+  EXPECT_EQ(Received(UM_BUTTONCLICK)[0].mp1, 1u);
+  EXPECT_EQ(Received(UM_BUTTONCLICK)[0].hwnd, object_);
+  UnLoadHookProc(hab_, 0, 0);
+  received_.clear();
+  ASSERT_TRUE(desktop_->Xdotool({"click", "3"}));
+  Install(0);
+  ASSERT_TRUE(desktop_->Xdotool({"click", "2"}));
+  ASSERT_TRUE(PumpUntil([&] { return !Received(UM_BUTTONCLICK).empty(); }));
+  ASSERT_EQ(Received(UM_BUTTONCLICK).size(), 1u) << "the click made while released is not seen";
+  EXPECT_EQ(Received(UM_BUTTONCLICK)[0].mp1, 2u);
+}
+
 }  // namespace
