@@ -241,16 +241,20 @@ TEST_F(X11HookTest, PlayedQueueArrivesInTheTerminalAndIsNotObserved) {
   typed(0x82, 0x00, false);  // é of code page 850: no key of the US layout types it
   typed(0x0D, 0x1C, false);  // Enter, so that cat writes the line
 
-  UnLoadHookProc(hab_, 0, 0);  // as the checker does before a playback
+  // The input hook stays installed here (the checker releases it first): the backend
+  // itself must keep the played keys from being observed. A Shift held by the user must not
+  // turn the played "orld" into "ORLD".
+  ASSERT_TRUE(desktop_->Xdotool({"keydown", "shift"}));
   received_.clear();
   UpdateQmsg(q.data(), static_cast<ULONG>(q.size()), 0);
   ASSERT_EQ(LoadMsgInputHook(hab_), 1u);
   ASSERT_TRUE(PumpUntil([&] { return !Received(UM_PLAYBACKDONE).empty(); }));
   EXPECT_EQ(Received(UM_PLAYBACKDONE)[0].hwnd, object_);
-  Install(0);
   EXPECT_TRUE(FileHolds("hello World!\xc3\xa9\n")) << "got \"" << ReadFile(file_) << "\"";
+  ASSERT_TRUE(desktop_->Xdotool({"keyup", "shift"}));
 
-  // A key typed afterwards is the first one observed: none of the played keys were.
+  // A key typed afterwards is the first character observed: none of the played keys were
+  // (the Shift released above may be seen, it types no character).
   ASSERT_TRUE(desktop_->Xdotool({"type", "--delay", "0", "Z"}));
   ASSERT_TRUE(PumpUntil([&] { return TypedChars().find('Z') != std::string::npos; }));
   EXPECT_EQ(TypedChars(), "Z");
