@@ -232,8 +232,8 @@ TEST_F(X11HookTest, PlayedQueueArrivesInTheTerminalAndIsNotObserved) {
     q.push_back(Key(KC_SCANCODE | KC_KEYUP | 0x100, scan, ch));
     if (shift) q.push_back(Key(KC_SCANCODE | KC_KEYUP | 0x1000, 0x36, 0));
   };
-  typed('W', 0x11, true);
-  typed('o', 0x18, false);
+  typed('w', 0x11, false);  // first, while the user's Shift would still be down
+  typed('O', 0x18, true);
   typed('r', 0x13, false);
   typed('l', 0x26, false);
   typed('d', 0x20, false);
@@ -243,15 +243,22 @@ TEST_F(X11HookTest, PlayedQueueArrivesInTheTerminalAndIsNotObserved) {
 
   // The input hook stays installed here (the checker releases it first): the backend
   // itself must keep the played keys from being observed. A Shift held by the user must not
-  // turn the played "orld" into "ORLD".
-  ASSERT_TRUE(desktop_->Xdotool({"keydown", "shift"}));
+  // turn the played "w" into "W".
+  // (A key pressed through XTEST comes up when its client leaves: the holder stays.)
+  received_.clear();
+  Process holder = desktop_->XdotoolAsync({"keydown", "shift", "sleep", "2", "keyup", "shift"});
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const QMSG& k : Received(UM_KEYSTROKE))
+      if ((k.mp2 >> 16) == VK_SHIFT) return true;
+    return false;
+  }));
   received_.clear();
   UpdateQmsg(q.data(), static_cast<ULONG>(q.size()), 0);
   ASSERT_EQ(LoadMsgInputHook(hab_), 1u);
   ASSERT_TRUE(PumpUntil([&] { return !Received(UM_PLAYBACKDONE).empty(); }));
   EXPECT_EQ(Received(UM_PLAYBACKDONE)[0].hwnd, object_);
-  EXPECT_TRUE(FileHolds("hello World!\xc3\xa9\n")) << "got \"" << ReadFile(file_) << "\"";
-  ASSERT_TRUE(desktop_->Xdotool({"keyup", "shift"}));
+  EXPECT_TRUE(FileHolds("hello wOrld!\xc3\xa9\n")) << "got \"" << ReadFile(file_) << "\"";
+  EXPECT_EQ(holder.Wait(After(20000)), 0);
 
   // A key typed afterwards is the first character observed: none of the played keys were
   // (the Shift released above may be seen, it types no character).
