@@ -244,21 +244,16 @@ TEST_F(X11HookTest, PlayedQueueArrivesInTheTerminalAndIsNotObserved) {
   // The input hook stays installed here (the checker releases it first): the backend
   // itself must keep the played keys from being observed. A Shift held by the user must not
   // turn the played "w" into "W".
-  // (A key pressed through XTEST comes up when its client leaves: the holder stays.)
-  received_.clear();
-  Process holder = desktop_->XdotoolAsync({"keydown", "shift", "sleep", "2", "keyup", "shift"});
-  ASSERT_TRUE(PumpUntil([&] {
-    for (const QMSG& k : Received(UM_KEYSTROKE))
-      if ((k.mp2 >> 16) == VK_SHIFT) return true;
-    return false;
-  }));
+  const std::string holderOut = (dir_.Path() / "holder.out").string();
+  Process holder({KEY_HOLDER, "50"}, desktop_->Env(), holderOut);  // left Shift
+  ASSERT_TRUE(PollUntil([&] { return ReadFile(holderOut) == "held\n"; }, After(20000)));
   received_.clear();
   UpdateQmsg(q.data(), static_cast<ULONG>(q.size()), 0);
   ASSERT_EQ(LoadMsgInputHook(hab_), 1u);
   ASSERT_TRUE(PumpUntil([&] { return !Received(UM_PLAYBACKDONE).empty(); }));
   EXPECT_EQ(Received(UM_PLAYBACKDONE)[0].hwnd, object_);
   EXPECT_TRUE(FileHolds("hello wOrld!\xc3\xa9\n")) << "got \"" << ReadFile(file_) << "\"";
-  EXPECT_EQ(holder.Wait(After(20000)), 0);
+  holder.Stop();
 
   // A key typed afterwards is the first character observed: none of the played keys were
   // (the Shift released above may be seen, it types no character).
