@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The display's keyboard through xkbcommon (see x11keyboard.h). Observed keys are
+// translated with the state the event itself carried, never with a locally tracked state,
+// so that group changes made by other clients are seen.
+#include "hook/x11/x11keyboard.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/codepage.h"
+
+namespace vighook::x11 {
+
+using platform::ULONG;
+
+namespace {
+
+constexpr ULONG kShiftMask = 0x01;
+constexpr ULONG kLockMask = 0x02;
+constexpr ULONG kControlMask = 0x04;
+
+const char* ComposeLocale() {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) return v;
+  }
+  return "C";
+}
+
+}  // namespace
+
+bool X11Keyboard::Init(xcb_connection_t* conn) {
+  conn_ = conn;
+  if (!xkb_x11_setup_xkb_extension(conn, XKB_X11_MIN_MAJOR_XKB_VERSION,
+                                   XKB_X11_MIN_MINOR_XKB_VERSION,
+                                   XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr,
+                                   nullptr, nullptr))
+    return false;
+  device_ = xkb_x11_get_core_keyboard_device_id(conn);
+  if (device_ < 0) return false;
+  ctx_.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+  if (!ctx_) return false;
+  composeTable_.reset(xkb_compose_table_new_from_locale(ctx_.get(), ComposeLocale(),
+                                                        XKB_COMPOSE_COMPILE_NO_FLAGS));
+  if (composeTable_)
+    compose_.reset(xkb_compose_state_new(composeTable_.get(), XKB_COMPOSE_STATE_NO_FLAGS));
+  return Reload();
+}
+
+bool X11Keyboard::Reload() {
+  std::unique_ptr<xkb_keymap, XkbKeymapFree> keymap(
+      xkb_x11_keymap_new_from_device(ctx_.get(), conn_, device_, XKB_KEYMAP_COMPILE_NO_FLAGS));
+  if (!keymap) return false;
+  std::unique_ptr<xkb_state, XkbStateFree> state(xkb_state_new(keymap.get()));
+  if (!state) return false;
+  keymap_ = std::move(keymap);
+  state_ = std::move(state);
+  reverse_.clear();
+  Refresh();
+  return true;
+}
+
+void X11Keyboard::Refresh() {
+  std::array<std::array<char32_t, 2>, 256> chars{};
+  for (ULONG keycode = 8; keycode < 256; ++keycode) {
+    const platform::UCHAR scan = platform::ScanCodeOfKeycode(keycode);
+    if (scan == 0 || chars[scan][0] || chars[scan][1]) continue;
+    for (int level = 0; level < 2; ++level) {
+      const xkb_keysym_t* syms = nullptr;
+      const int n = xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, 0, level, &syms);
+      if (n > 0) chars[scan][level] = xkb_keysym_to_utf32(syms[0]);
+    }
+  }
+  std::lock_guard lock(charsMu_);
+  chars_ = chars;
+}
+
+char32_t X11Keyboard::KeyChar(platform::UCHAR scan, int level) {
+  std::lock_guard lock(charsMu_);
+  return chars_[scan][level ? 1 : 0];
+}
+
+platform::DesktopKey X11Keyboard::Translate(ULONG keycode, ULONG state, bool release,
+                                             bool autorepeat, bool compose) {
+  platform::DesktopKey key;
+  key.keycode = keycode;
+  key.release = release;
+  key.autorepeat = autorepeat;
+  const ULONG mods = state & 0xFF;
+  xkb_state_update_mask(state_.get(), mods, 0, 0, 0, 0, (state >> 13) & 3);
+  key.keysym = xkb_state_key_get_one_sym(state_.get(), keycode);
+  key.character = xkb_state_key_get_utf32(state_.get(), keycode);
+  if (mods & kShiftMask) key.modifiers |= platform::KMOD_SHIFT;
+  if (mods & kControlMask) key.modifiers |= platform::KMOD_CTRL;
+  if (mods & altMask_) key.modifiers |= platform::KMOD_ALT;
+  if (mods & altgrMask_) key.modifiers |= platform::KMOD_ALTGR;
+  if (mods & kLockMask) key.modifiers |= platform::KMOD_CAPSLOCK;
+  if (compose && !release && compose_ && key.keysym != XKB_KEY_NoSymbol) {
+    xkb_compose_state_feed(compose_.get(), key.keysym);
+    switch (xkb_compose_state_get_status(compose_.get())) {
+      case XKB_COMPOSE_COMPOSING:
+        key.composing = true;
+        break;
+      case XKB_COMPOSE_COMPOSED:
+        {
+          char utf8[64] = {};
+          xkb_compose_state_get_utf8(compose_.get(), utf8, sizeof utf8);
+          std::string_view text(utf8);
+          std::size_t pos = 0;
+          char32_t c = 0;
+          key.character = platform::DecodeUtf8(text, &pos, &c) ? c : 0;
+        }
+        xkb_compose_state_reset(compose_.get());
+        break;
+      case XKB_COMPOSE_CANCELLED:
+        key.composing = true;  // the broken sequence types nothing
+        xkb_compose_state_reset(compose_.get());
+        break;
+      case XKB_COMPOSE_NOTHING:
+        break;
+    }
+  }
+  return key;
+}
+
+bool X11Keyboard::KeyForKeysym(ULONG keysym, ULONG lockedMods, int group, ULONG* keycode,
+                               bool* shift) {
+  const auto cacheKey = std::make_pair(keysym, (lockedMods & 0xFF) | (ULONG(group) << 8));
+  auto it = reverse_.find(cacheKey);
+  if (it == reverse_.end()) {
+    std::pair<ULONG, bool> found{0, false};
+    const xkb_keycode_t min = xkb_keymap_min_keycode(keymap_.get());
+    const xkb_keycode_t max = xkb_keymap_max_keycode(keymap_.get());
+    for (int pass = 0; pass < 2 && found.first == 0; ++pass) {
+      xkb_state_update_mask(state_.get(), pass ? kShiftMask : 0, 0, lockedMods & 0xFF, 0, 0,
+                            static_cast<xkb_layout_index_t>(group));
+      for (xkb_keycode_t kc = min; kc <= max && kc < 256; ++kc) {
+        if (xkb_state_key_get_one_sym(state_.get(), kc) == keysym) {
+          found = {kc, pass == 1};
+          break;
+        }
+      }
+    }
+    it = reverse_.emplace(cacheKey, found).first;
+  }
+  *keycode = it->second.first;
+  *shift = it->second.second;
+  return *keycode != 0;
+}
+
+ULONG X11Keyboard::SpareKeycode(const std::map<ULONG, ULONG>& used) const {
+  const xkb_keycode_t min = xkb_keymap_min_keycode(keymap_.get());
+  xkb_keycode_t max = xkb_keymap_max_keycode(keymap_.get());
+  if (max > 255) max = 255;
+  for (xkb_keycode_t kc = max; kc >= min && kc >= 8; --kc) {
+    if (xkb_keymap_num_layouts_for_key(keymap_.get(), kc) != 0) continue;
+    bool taken = false;
+    for (const auto& [sym, code] : used) taken = taken || code == kc;
+    if (!taken) return kc;
+  }
+  return 0;
+}
+
+}  // namespace vighook::x11
