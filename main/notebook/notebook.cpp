@@ -370,6 +370,7 @@ void Noteboo1kDlgProc::Ok() {
     if (QWidget* field = page->Refusal(&message)) {
       SetNBPage(row);
       ShowMessage(this, QString::fromLatin1(kNumberFieldTitle), message);
+      activateWindow();  // back from the message box, with the focus in the field
       field->setFocus(Qt::OtherFocusReason);
       return;
     }

@@ -499,6 +499,7 @@ bool MMPMDlgProc::CheckWavField(int field, bool repeat) {
     return true;
   }
   failedName_[field] = wav_[field]->text();
+  window()->activateWindow();  // back from the message box, with the focus in the field
   wav_[field]->setFocus(Qt::OtherFocusReason);
   return false;
 }
