@@ -122,6 +122,8 @@ Noteboo1kDlgProc::Noteboo1kDlgProc(QWidget* owner, Settings& settings,
   for (int row = 0; row < kPageCount; ++row) SetUpPage(row);
   syncing_ = false;
   SetTabDimensions();
+  // Room for the tallest page from the start, so the dialog keeps its size as pages load.
+  notebook_->setMinimumHeight(dimensions_.height + 18 * notebook_->fontMetrics().lineSpacing());
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(ok);
