@@ -47,7 +47,9 @@ TEST(HotKeys, WhichChordsAreHotKeys) {
               c.expected);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "short 1  " + std::to_string(c.flags) + " \n");
-    if (c.scan) EXPECT_EQ(lines[1], std::string("Char 4   ") + static_cast<char>(c.scan) + " \n");
+    if (c.scan) {
+      EXPECT_EQ(lines[1], std::string("Char 4   ") + static_cast<char>(c.scan) + " \n");
+    }
   }
   s.HotKeysOn = 0;
   s.HotKeyTable[0] = {0x19, KC_ALT};
