@@ -11,6 +11,7 @@
 #include "hook/sim/simdesktop.h"
 #include "main/check/checkthread.h"
 #include "main/check/replace.h"
+#include "main/check/wordsengine.h"
 #include "main/sound/sound.h"
 #include "platform/keys.h"
 #include "tests/check/checkfixture.h"
@@ -101,6 +102,17 @@ TEST(CheckThreadStart, FailuresAreReportedToTheMainWindow) {
     h.dictionary.initCode = 3;  // any other code: opened
     EXPECT_TRUE(h.Start());
   }
+}
+
+TEST_F(CheckThreadTest, WordsAreLookedUpInTheRealDictionary) {
+  WordsDictionary words;
+  h_.checker.setup.dictionary = &words;
+  setenv("OV_DICT_PATH", VIG_DATA_DIR, 1);  // the user words stay in the test's folder
+  ASSERT_TRUE(h_.Start());
+  Type("The quick brown fox jumps over the lazzy dog. Recieve this ");
+  ASSERT_EQ(h_.Count(UM_MISSPELLED), 2u);
+  EXPECT_EQ(Reported(), "Recieve");
+  h_.Stop();
 }
 
 TEST_F(CheckThreadTest, DictionaryFoundThroughDpath) {
