@@ -111,6 +111,7 @@ void Play(Checker& c, ULONG count) {
     // Nothing will be played and no UM_PLAYBACKDONE will come: the hooks go back now.
     Trace(c, "playback could not start\n");
     if (!c.CheckingPaused.load()) (void)InstallHooks(c);
+    c.playbacksDone.fetch_add(1);
   }
 }
 
@@ -313,6 +314,7 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
     case UM_PLAYBACKDONE:
       if (!c.CheckingPaused.load()) (void)InstallHooks(c);
+      c.playbacksDone.fetch_add(1);
       return 0;
 
     case UM_ISHOTKEY:

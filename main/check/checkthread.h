@@ -30,6 +30,7 @@
 #include "hook/hook.h"
 #include "main/core/settings.h"
 #include "main/core/wordassembler.h"
+#include "main/sound/sound.h"  // UM_PLAYSOUND, UM_SOUNDQUIT, UM_SETTINGSCHANGED
 #include "platform/codepage.h"
 #include "platform/messages.h"
 
@@ -175,6 +176,7 @@ struct Checker {
   std::thread thread;                    // main thread: the checking thread
   std::thread soundThread;               // checking thread: the sound server's thread
   std::atomic<bool> threadEnded{false};  // checking thread: CheckSpelling has returned
+  std::atomic<ULONG> playbacksDone{0};   // checking thread: UM_PLAYBACKDONE received (count)
 };
 
 // ---------------------------------------------------------------------------------------
