@@ -52,7 +52,11 @@ class CheckThreadTest : public ::testing::Test {
   void Type(const std::string& text) { TypeInto(h_, text); }
   std::string Reported() { return h_.checker.word.ReportedWord; }
   bool TextBecomes(HWND w, const std::string& text) {
-    return h_.PumpUntil([&] { return SimWindowText(w) == text && !SimPlaybackRunning(); });
+    // Done when the text is there and the hooks are back (keys typed before would not be
+    // seen).
+    return h_.PumpUntil([&] {
+      return SimWindowText(w) == text && !SimPlaybackRunning() && SimInstalled(SimHook::kInput);
+    });
   }
 
   Harness h_;
