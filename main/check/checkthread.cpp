@@ -345,7 +345,9 @@ int CheckModule(Checker& checker) {
     ::ResetHwndLockup();
     return 0;
   }
-  if (IsPasswordField(hwnd)) return 0;
+  // A password field is judged at every word (the focus moves between fields of one
+  // window), so its verdict is never cached.
+  if (IsPasswordField(hwnd) || (c.setup.passwordProbe && c.setup.passwordProbe(hwnd))) return 0;
   ULONG verdict;
   c.CachedWindow = hwnd;
   if (s.IncludedExes.Count > 0 || s.IncludedTitles.Count > 0) {

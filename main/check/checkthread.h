@@ -150,6 +150,11 @@ struct CheckerSetup {
   std::function<void(ULONG freq, ULONG durationMs)> beep;
   // Diagnostic trace lines (no typed text ever goes here). Empty: standard output.
   std::function<void(const char* line)> trace;
+  // Asks the desktop's accessibility layer whether the object with the keyboard focus in
+  // the desktop window is a password text (true: words typed there are not checked). The
+  // simulated desktop needs none (its entry fields carry ES_UNREADABLE); on X11 a probe of
+  // the accessibility bus goes here. Checking thread. Empty: no probe.
+  std::function<bool(HWND hwnd)> passwordProbe;
   // Longest wait for the target to hold the focus before a playback (ms).
   ULONG focusWaitMs = 200;
 };

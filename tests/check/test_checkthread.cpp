@@ -203,6 +203,17 @@ TEST_F(CheckThreadTest, PasswordFieldIsNotCheckedButAbbreviationsExpand) {
   EXPECT_EQ(h_.Count(UM_MISSPELLED), 1u);
 }
 
+TEST_F(CheckThreadTest, AccessibilityProbeMarksPasswordFocus) {
+  std::atomic<bool> password{true};
+  h_.checker.setup.passwordProbe = [&](HWND hwnd) { return hwnd == editor_ && password.load(); };
+  ASSERT_TRUE(h_.Start());
+  Type("wrnog ");
+  EXPECT_EQ(h_.Count(UM_MISSPELLED), 0u);
+  password = false;  // the focus moved on to an ordinary field of the same window
+  Type("wrnog ");
+  EXPECT_EQ(h_.Count(UM_MISSPELLED), 1u);
+}
+
 TEST_F(CheckThreadTest, AfterTheLockTheWindowStaysUncheckedUntilTheSettingsChange) {
   ASSERT_TRUE(h_.Start());
   SimSetLocked(true);
