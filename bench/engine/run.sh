@@ -13,7 +13,7 @@ data=${2:-$root/../shared/data/misspellings}
 [ -d "$data" ] || data=/work/shared/data/misspellings
 [ -r "$data/wikipedia.tsv" ] || { echo "run.sh: no misspelling corpora in $data" >&2; exit 2; }
 
-cmake --build "$build" --target vigcheck bench_engine bundled_dictionary words_commonness >/dev/null
+cmake --build "$build" --target vigcheck bench_engine bundled_dictionary bundled_commonness >/dev/null
 dict=$build/data/orthovig.dct
 vigcheck=$build/words/vigcheck/vigcheck
 
