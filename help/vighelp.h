@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// libvighelp.so: the communication object of the checker's help panels. The help window
+// loads it and calls IPFMain with its viewport record when it opens; IPFMain finds the
+// checker's main window through the named block "/SHAREMEM/ORTHOVIGIL/ORTHOVIGIL.MEM" and
+// subclasses the viewport window, and when that window is destroyed (the user closed the
+// help window) UM_HELPCLOSED is posted to the main window, once. Without a running checker
+// nothing is posted and the help window works as usual.
+#pragma once
+
+#include <cstddef>
+
+#include "main/xcept/codemap.h"
+#include "platform/messages.h"
+
+namespace vighelp {
+
+using platform::HAB;
+using platform::HMQ;
+using platform::HWND;
+using platform::MPARAM;
+using platform::MRESULT;
+using platform::ULONG;
+
+inline constexpr ULONG UM_HELPCLOSED = 0x1064;  // WM_USER+100, mp1 = mp2 = 0
+inline constexpr const char* kMainWindowBlock = "/SHAREMEM/ORTHOVIGIL/ORTHOVIGIL.MEM";
+
+// The help window's application-controlled viewport record; only hWndParent (offset 16)
+// is used.
+struct ACVP {
+  ULONG cb;          // size of the record
+  HAB hAB;           // anchor block of the help window's thread
+  HMQ hmq;           // its queue
+  ULONG ObjectID;    // the panel's object id
+  HWND hWndParent;   // the viewport window (offset 16)
+  HWND hWndOwner;
+  HWND hWndACVP;     // 0
+};
+static_assert(offsetof(ACVP, hWndParent) == 16);
+
+extern "C" {
+// Reads the main window from the named block, subclasses record->hWndParent with
+// IPFSubProc (once per window; the previous procedure is kept per window) and returns 0.
+// Thread of the help window.
+ULONG IPFMain(const ACVP* record);
+// On WM_DESTROY posts UM_HELPCLOSED to the main window known when the window was
+// subclassed (nothing when none); every message then goes to the window's previous
+// procedure, whose answer it returns.
+MRESULT IPFSubProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// The function table for the fault logger (module "vighelp").
+extern const orthovig::ModuleFunctionTable intaddIPF;
+}
+
+// Symbol names the help window looks up after loading the library.
+inline constexpr const char* kIPFMainSymbol = "IPFMain";
+inline constexpr const char* kLibraryName = "libvighelp.so";
+
+}  // namespace vighelp
