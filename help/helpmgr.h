@@ -96,7 +96,7 @@ MRESULT DisplayHelpFor(HWNDHELP instance, USHORT window, USHORT control);
 
 // The instance's help window (null before it was first shown), the panel it shows (0 when
 // none) and whether it is visible. GUI thread.
-QWidget* HelpWindow(HWNDHELP instance);
+QWidget* QueryHelpWindow(HWNDHELP instance);
 USHORT CurrentPanel(HWNDHELP instance);
 bool HelpWindowVisible(HWNDHELP instance);
 

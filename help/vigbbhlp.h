@@ -15,6 +15,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "main/xcept/codemap.h"
 #include "platform/types.h"

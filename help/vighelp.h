@@ -12,6 +12,8 @@
 #include "main/xcept/codemap.h"
 #include "platform/messages.h"
 
+#define VIGHELP_API __attribute__((visibility("default")))
+
 namespace vighelp {
 
 using platform::HAB;
@@ -37,21 +39,34 @@ struct ACVP {
 };
 static_assert(offsetof(ACVP, hWndParent) == 16);
 
+// The message layer and named blocks of the program. The library holds none of its own:
+// the help window hands over the program's (SetIPFPlatform) right after loading it; until
+// then IPFMain finds no main window and subclasses nothing.
+struct IPFPlatform {
+  ULONG (*DosGetNamedSharedMem)(void** ppb, const char* name, ULONG flags);
+  ULONG (*DosFreeMem)(void* pb);
+  platform::PFNWP (*WinSubclassWindow)(HWND hwnd, platform::PFNWP proc);
+  platform::BOOL (*WinPostMsg)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+};
+
 extern "C" {
+// Hands over the program's platform functions (copied). Null clears them.
+VIGHELP_API void SetIPFPlatform(const IPFPlatform* functions);
 // Reads the main window from the named block, subclasses record->hWndParent with
 // IPFSubProc (once per window; the previous procedure is kept per window) and returns 0.
 // Thread of the help window.
-ULONG IPFMain(const ACVP* record);
+VIGHELP_API ULONG IPFMain(const ACVP* record);
 // On WM_DESTROY posts UM_HELPCLOSED to the main window known when the window was
 // subclassed (nothing when none); every message then goes to the window's previous
 // procedure, whose answer it returns.
-MRESULT IPFSubProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+VIGHELP_API MRESULT IPFSubProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // The function table for the fault logger (module "vighelp").
-extern const orthovig::ModuleFunctionTable intaddIPF;
+VIGHELP_API extern const orthovig::ModuleFunctionTable intaddIPF;
 }
 
 // Symbol names the help window looks up after loading the library.
 inline constexpr const char* kIPFMainSymbol = "IPFMain";
+inline constexpr const char* kSetPlatformSymbol = "SetIPFPlatform";
 inline constexpr const char* kLibraryName = "libvighelp.so";
 
 }  // namespace vighelp
