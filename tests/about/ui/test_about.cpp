@@ -135,6 +135,14 @@ class TestAbout : public QObject {
     SetLogoSetting(nullptr);
   }
 
+  void timedLogoClosedEarlyHasEnded() {
+    SetLogoSetting("60000");
+    WhenDialogShows([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    DoLogo(ProductInfo{});
+    QCOMPARE(LogoDisplayTime(), 0);
+    SetLogoSetting(nullptr);
+  }
+
   void aboutBoxOrbitsStartOnce() {
     SetLogoDisplayTime(0);
     ProductInfo info;
