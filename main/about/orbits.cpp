@@ -65,12 +65,13 @@ bool Orbits::Start() {
       LowerToIdle();
       const platform::HAB hab = platform::WinInitialize(0);
       const platform::HMQ hmq = hab != 0 ? platform::WinCreateMsgQueue(hab, 0) : 0;
+      // The queue is known before Start returns, so no post of the window is lost.
+      hmq_ = hmq;
       ready.set_value(hmq);
       if (hmq == 0) {
         if (hab != 0) platform::WinTerminate(hab);
         return;
       }
-      hmq_ = hmq;
       OrbitDrawingThread(hab);
       hmq_ = 0;
       platform::WinDestroyMsgQueue(hmq);
