@@ -46,6 +46,7 @@ Orbits::Orbits(QWidget* parent) : QWidget(parent) {
 
 Orbits::~Orbits() {
   if (thread_.joinable()) {
+    quit_ = true;  // also when the post finds the queue full
     abort_ = true;
     Post(UM_ORBITQUIT);
     thread_.join();
@@ -148,7 +149,7 @@ void Orbits::OrbitDrawingThread(platform::HAB hab) {
     }
     platform::QMSG q{};
     last = platform::WinPeekMsg(hab, &q, 0, 0, 0, platform::PM_REMOVE) ? q.msg : 0;
-    if (last == UM_ORBITQUIT) break;
+    if (last == UM_ORBITQUIT || quit_.load()) break;
   }
 }
 
