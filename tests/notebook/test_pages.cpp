@@ -127,7 +127,7 @@ TEST(Help, SubtableMapsControlsToPanels) {
   EXPECT_EQ(HelpPanelOf(306), 305);
   EXPECT_EQ(HelpPanelOf(309), 308);
   EXPECT_EQ(HelpPanelOf(901), 501);
-  EXPECT_EQ(HelpPanelOf(1), 310);
+  EXPECT_EQ(HelpPanelOf(1), 1);  // OK has its own panel, not the letters spin button's
   EXPECT_EQ(HelpPanelOf(1902), 1902);
   EXPECT_EQ(HelpPanelOf(2), 2);
 }

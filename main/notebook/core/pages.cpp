@@ -110,8 +110,6 @@ int HelpPanelOf(int controlId) {
       return 308;
     case IDC_HELP:
       return IDC_NOTEBOOK;
-    case DID_OK:
-      return 310;
     default:
       return controlId;
   }

@@ -102,7 +102,8 @@ struct TabDimensions {
                                              int maxBaselineExt);
 
 // The help panel of a control of the notebook or its pages (help subtable 502): the
-// control's own id, except 306 -> 305, 309 -> 308, 901 -> 501 and 1 -> 310.
+// control's own id, except 306 -> 305, 309 -> 308 and 901 -> 501. OK (1) has a panel of its own
+// (panel 310 is the letters spin button's).
 [[nodiscard]] int HelpPanelOf(int controlId);
 
 // The notebook's diagnostic text: format with its arguments, cut to 1023 characters.
