@@ -12,12 +12,14 @@
 namespace rxvig {
 namespace {
 
+const std::set<std::string> kStartWords = {"apple", "apply", "maple"};
+
 std::set<std::string>& Words() {
-  static std::set<std::string> words;
+  static std::set<std::string> words = kStartWords;
   return words;
 }
 
-void Reset() { Words() = {"apple", "apply", "maple"}; }
+void Reset() { Words() = kStartWords; }
 
 }  // namespace
 
