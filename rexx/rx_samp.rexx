@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later                                      */
-/* Orthovigil REXX sample program: looks words up in the Orthovigil dictionary,   */
-/* lists close matches of the ones it does not know, and can add words to your   */
-/* user words.                                                                   */
+/* Orthovigil REXX sample program: looks words up in the Orthovigil dictionary,  */
+/* lists close matches of the ones it does not know, and can add words to your  */
+/* user words.                                                                  */
 /*                                                                               */
 /* Run it with the Regina interpreter:                                           */
 /*   regina $HOME/orthovigil/rx_samp.rexx helo world                             */
@@ -38,8 +38,15 @@ if userWords = '' then userWords = FolderOf(dictionary)'/words.usr'
 
 say 'Dictionary:' dictionary
 say 'User words:' userWords
-rc = RxOVOpenDictionary(dictionary, userWords, 'rx_samp')
-say 'RxOVOpenDictionary answered' rc
+/* The third string names the words' commonness file (how common each word is). */
+opened = RxOVOpenDictionary(dictionary, userWords, FolderOf(dictionary)'/commonness.txt')
+say 'RxOVOpenDictionary answered' opened
+/* 1 and 2: no dictionary file, or not a dictionary; 98: the engine failed. */
+if opened = 1 | opened = 2 | opened = 98 then do
+  say 'rx_samp: the dictionary could not be opened'
+  call UnLoadRxVigFuncs
+  exit 1
+end
 
 /* No variable may be called WORD or INDEX here: REXX would put its value in place of */
 /* the tails of MATCH.m.word and MATCH.m.index.                                       */
@@ -56,7 +63,10 @@ do i = 1 to words(request)
     adding = 0
     iterate
   end
-  say '"'token'": RxOVFindWord answered' RxOVFindWord(token)
+  /* RxOVFindWord: 1 in the dictionary, 2 among your user words, 0 unknown. */
+  found = RxOVFindWord(token)
+  say '"'token'": RxOVFindWord answered' found
+  if found <> 0 then iterate
   /* Close matches of the word, closest first: exactness 75 of 50 (loose) to 99 (strict). */
   call RxOVMatchWord token, 75, 'MATCH.'
   if match.0 = 0 then say '   no close matches'
