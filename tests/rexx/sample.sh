@@ -6,6 +6,11 @@
 set -euo pipefail
 regina=$1 vigadd=$2 rxvig=$3 words=$4 sample=$5 list=$6 work=$7
 
+# A sanitizer run preloads its run-time libraries: into regina only.
+preload=${LD_PRELOAD:-}
+unset LD_PRELOAD
+run_regina() { LD_PRELOAD=$preload "$regina" "$@"; }
+
 fail() { echo "FAIL: $*"; echo "--- output:"; cat "$work/out"; exit 1; }
 
 rm -rf "$work/inst" "$work/elsewhere"
@@ -15,7 +20,7 @@ cp "$rxvig" "$words" "$sample" "$work/inst/"
 unset LD_LIBRARY_PATH OV_DICT_PATH OV_USER_PATH DPATH
 cd "$work/elsewhere"
 
-"$regina" "$work/inst/rx_samp.rexx" aple -add Zorblax zorblax >"$work/out" 2>&1 ||
+run_regina "$work/inst/rx_samp.rexx" aple -add Zorblax zorblax >"$work/out" 2>&1 ||
   fail "exit status $?"
 grep -qx "Dictionary: $work/inst/orthovig.dct" "$work/out" || fail "dictionary not found beside the sample"
 grep -q 'RxOVOpenDictionary answered 0$' "$work/out" || fail "not opened"
@@ -28,6 +33,6 @@ grep -qix 'zorblax' "$work/inst/words.usr" || fail "the user word is not in word
 
 # Without the library beside it, the sample says how to run it.
 rm "$work/inst/librxvig.so"
-if "$regina" "$work/inst/rx_samp.rexx" >"$work/out" 2>&1; then fail "ran without its library"; fi
+if run_regina "$work/inst/rx_samp.rexx" >"$work/out" 2>&1; then fail "ran without its library"; fi
 grep -q 'librxvig.so was not found' "$work/out" || fail "no hint about the library"
 echo "sample passed"
