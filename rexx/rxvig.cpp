@@ -25,27 +25,27 @@
 namespace rxvig {
 namespace {
 
-constexpr APIRET kDone = 0;          // the result is written
+constexpr APIRET kDone = 0;            // the result is written
 constexpr APIRET kIncorrectCall = 40;  // wrong arguments (REXX error 40)
 
-constexpr std::size_t kBufferSize = 256;             // the engine's string buffers
+constexpr std::size_t kBufferSize = 256;               // the engine's string buffers
 constexpr std::size_t kMaxArgument = kBufferSize - 1;  // longest string argument
 constexpr std::size_t kMaxStem = kBufferSize - 2;      // longest stem name (a period may follow)
 constexpr std::uint16_t kDefaultExactness = 75;        // when the exactness is omitted
 
 constexpr const char* kModule = "RXVIG";
 constexpr const char* kFunctionNames[] = {
-    "RxOVOpenDictionary", "RxOVFindWord",   "RxOVAddWord",      "RxOVMatchWord",
+    "RxOVOpenDictionary",  "RxOVFindWord",   "RxOVAddWord",     "RxOVMatchWord",
     "RxOVCloseDictionary", "LoadRxVigFuncs", "UnLoadRxVigFuncs"};
 
-// The running match. Shared by every caller in the process; Guard serializes match calls,
+// The running match. Shared by every caller in the process; guard serializes match calls,
 // so the engine's callback (which carries no context) finds the stem of its own call.
 struct MatchState {
-  std::mutex guard;            // held for the whole of one match call
+  std::mutex guard;             // held for the whole of one match call
   char stem[kBufferSize] = {};  // stem name ending in ".", NUL-terminated
-  unsigned long index = 0;     // number of the next match variable; 0 between calls
-  unsigned long count = 0;     // variables set in the running call; 0 between calls
-  bool failed = false;         // a match variable could not be set (the search stopped)
+  unsigned long index = 0;      // number of the next match variable; 0 between calls
+  unsigned long count = 0;      // variables set in the running call; 0 between calls
+  bool failed = false;          // a match variable could not be set (the search stopped)
 };
 
 MatchState& Match() {
@@ -59,8 +59,8 @@ bool Given(const RXSTRING& arg) { return RXVALIDSTRING(arg); }
 // An argument fits a C string buffer: at most max bytes and no NUL inside (a NUL would cut
 // the word short and the engine would answer for another word).
 bool Fits(const RXSTRING& arg, std::size_t max) {
-  return arg.strlength <= max &&
-         (arg.strlength == 0 || std::memchr(arg.strptr, '\0', arg.strlength) == nullptr);
+  std::size_t length = RXSTRLEN(arg);  // 0 for an omitted argument
+  return length <= max && (length == 0 || std::memchr(arg.strptr, '\0', length) == nullptr);
 }
 
 // Copies a checked argument into a NUL-terminated buffer ("" when omitted).
@@ -277,8 +277,7 @@ RXVIG_EXPORT APIRET APIENTRY RXOVFINDWORD(PCSZ, ULONG argc, PRXSTRING argv, PCSZ
   return rxvig::Guarded([&] { return rxvig::FindWord(argc, argv, result); });
 }
 
-RXVIG_EXPORT APIRET APIENTRY RXOVADDWORD(PCSZ, ULONG argc, PRXSTRING argv, PCSZ,
-                                         PRXSTRING result) {
+RXVIG_EXPORT APIRET APIENTRY RXOVADDWORD(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING result) {
   return rxvig::Guarded([&] { return rxvig::AddWord(argc, argv, result); });
 }
 
@@ -292,12 +291,10 @@ RXVIG_EXPORT APIRET APIENTRY RXOVCLOSEDICTIONARY(PCSZ, ULONG argc, PRXSTRING, PC
   return rxvig::Guarded([&] { return rxvig::CloseDictionary(argc, result); });
 }
 
-RXVIG_EXPORT APIRET APIENTRY LOADRXVIGFUNCS(PCSZ, ULONG argc, PRXSTRING, PCSZ,
-                                            PRXSTRING result) {
+RXVIG_EXPORT APIRET APIENTRY LOADRXVIGFUNCS(PCSZ, ULONG argc, PRXSTRING, PCSZ, PRXSTRING result) {
   return rxvig::Guarded([&] { return rxvig::LoadFunctions(argc, result); });
 }
 
-RXVIG_EXPORT APIRET APIENTRY UNLOADRXVIGFUNCS(PCSZ, ULONG argc, PRXSTRING, PCSZ,
-                                              PRXSTRING result) {
+RXVIG_EXPORT APIRET APIENTRY UNLOADRXVIGFUNCS(PCSZ, ULONG argc, PRXSTRING, PCSZ, PRXSTRING result) {
   return rxvig::Guarded([&] { return rxvig::UnloadFunctions(argc, result); });
 }
