@@ -6,6 +6,7 @@
 // exactness it was asked with, and stops when told to. Closing forgets the added words.
 #include <set>
 #include <string>
+#include <thread>
 
 #include "rexx/engine.h"
 
@@ -39,7 +40,9 @@ void EngineEnd() { Reset(); }
 
 void EngineMatch(const char* word, std::uint16_t exactness, MatchSink sink) {
   for (const std::string& candidate : Words()) {
-    if (candidate[0] == word[0] && !sink(candidate.c_str(), exactness)) return;
+    if (candidate[0] != word[0]) continue;
+    std::this_thread::yield();  // lets searches on other threads interleave with this one
+    if (!sink(candidate.c_str(), exactness)) return;
   }
 }
 
