@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace words {
 
@@ -16,13 +19,29 @@ const char* ToText(CommonnessError error) {
   return "unknown error";
 }
 
+namespace {
+
+bool HasCapital(std::string_view word) {
+  for (unsigned char c : word) {
+    if (c >= 'A' && c <= 'Z') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 CommonnessError LoadCommonness(const std::string& path, WordIndex& index,
-                               std::size_t* skipped) {
+                               std::size_t* skipped, bool respell) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                        &std::fclose);
   if (!file) return CommonnessError::kUnreadable;
   std::size_t bad = 0;
   std::string line;
+  // Per id: the class taken so far (kUnset: none yet) and, with respell, the spelling that
+  // class came with when it differs from the index's.
+  constexpr std::uint8_t kUnset = 0xFF;
+  std::vector<std::uint8_t> best(index.IdLimit(), kUnset);
+  std::unordered_map<std::uint32_t, std::string> spelling;
   int c;
   bool done = false;
   while (!done) {
@@ -41,8 +60,24 @@ CommonnessError LoadCommonness(const std::string& path, WordIndex& index,
     const auto cls = static_cast<std::uint8_t>(
         std::min<int>(line[0] - '0', kUnknownCommonness));
     // A word the index lacks is no fault: the lists are larger than the dictionary.
-    (void)index.SetCommonness(std::string_view(line).substr(2), cls);
+    const std::string_view word = std::string_view(line).substr(2);
+    const std::uint32_t id = index.Find(word);
+    if (id == WordIndex::kNoWord) continue;
+    const bool better = best[id] == kUnset || cls < best[id] ||
+                        (cls == best[id] && !HasCapital(word) &&
+                         HasCapital(spelling.count(id) ? spelling[id] : index.Spelling(id)));
+    if (!better) continue;
+    best[id] = cls;
+    (void)index.SetCommonness(word, cls);
+    if (respell) {
+      if (word == index.Spelling(id)) {
+        spelling.erase(id);
+      } else {
+        spelling[id] = std::string(word);
+      }
+    }
   }
+  for (const auto& [id, word] : spelling) (void)index.Respell(id, word);
   if (skipped != nullptr) *skipped = bad;
   return CommonnessError::kNone;
 }

@@ -106,7 +106,7 @@ USHORT LoadMainIndex(const std::string& dictionary, const std::string& side, Wor
   });
   if (error == dictionary::TreeScanError::kUnreadable) return kDictMissing;
   if (error != dictionary::TreeScanError::kNone) return kDictDamaged;
-  if (!side.empty()) (void)LoadCommonness(side, *index);
+  if (!side.empty()) (void)LoadCommonness(side, *index, nullptr, true);
   index->Compact();
   return kDictOpen;
 }
