@@ -46,7 +46,7 @@ std::mutex g_state;
 std::shared_ptr<Session> g_session;
 
 // Serialises the changes: open, close, add, delete.
-std::timed_mutex g_change;
+std::mutex g_change;
 
 std::string Fold(std::string_view word) {
   std::string out(word);
@@ -280,7 +280,7 @@ bool DeleteFromDictionary(Session& session, std::string_view word) {
   return DeleteFromTreeFile(session.dictionary, word);
 }
 
-std::timed_mutex& ChangeMutex() { return g_change; }
+std::mutex& ChangeMutex() { return g_change; }
 void SetPost(PostMsgFn post) { g_post.store(post); }
 
 }  // namespace words::engine
@@ -312,8 +312,12 @@ USHORT OpenSession(const char* dictionary, const char* user_words, const char* s
 void CloseSession() {
   // Called from the fault logger too: never wait long for a change under way (every change
   // is on disk when its call returns, so there is nothing to write here).
+  // (try_lock in a loop rather than try_lock_for, which ThreadSanitizer cannot follow.)
   std::unique_lock lock(ChangeMutex(), std::defer_lock);
-  if (!lock.try_lock_for(std::chrono::seconds(1))) return;
+  for (int i = 0; !lock.try_lock(); ++i) {
+    if (i == 1000) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   Install(nullptr);
 }
 

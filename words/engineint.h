@@ -55,7 +55,7 @@ struct Found {
 Snapshot TakeSnapshot();
 void Install(std::shared_ptr<Session> session);
 void ReplaceOverlay(Session& session, std::shared_ptr<const Overlay> overlay);
-std::timed_mutex& ChangeMutex();
+std::mutex& ChangeMutex();
 void SetPost(PostMsgFn post);
 
 // Reads the dictionary file (and the side file when readable) into index. kDictOpen,
