@@ -3,6 +3,7 @@
 // holds up lookups, additions, deletions or a reopening; and a mixed load of all of them
 // keeps every answer right (run it under ThreadSanitizer: cmake -DVIG_TSAN=ON).
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -110,10 +111,29 @@ TEST_F(EngineTest, MixedLoadFromManyThreads) {
       ++scans;
     }
   });
-  // Stem listings without a window post nothing but walk the index.
+  // Stem listings to a window of the listing thread, which then takes the words.
+  std::atomic<long> listed{0};
   threads.emplace_back([&] {
+    const platform::HAB hab = platform::WinInitialize(0);
+    const platform::HMQ hmq = platform::WinCreateMsgQueue(hab, 0);
+    (void)platform::WinRegisterClass(hab, "ListingWindow", &platform::WinDefWindowProc, 0, 0);
+    const platform::HWND w = platform::WinCreateWindow(platform::HWND_OBJECT, "ListingWindow", nullptr, 0, 0, 0,
+                                                       0, 0, 0, platform::HWND_TOP, 1, nullptr, nullptr);
     volatile platform::ULONG running = 1;
-    while (!stop.load()) (void)ListStemWords(0, "", "a", &running);
+    while (!stop.load()) {
+      const auto n = ListStemWords(w, "", "ap", &running);
+      platform::QMSG q{};
+      long got = 0;
+      while (platform::WinPeekMsg(hab, &q, 0, 0, 0, platform::PM_REMOVE)) {
+        std::free(platform::PVOIDFROMMP<char>(q.mp1));
+        ++got;
+      }
+      if (n == 0 || got != static_cast<long>(n)) ++wrong;
+      ++listed;
+    }
+    (void)platform::WinDestroyWindow(w);
+    (void)platform::WinDestroyMsgQueue(hmq);
+    (void)platform::WinTerminate(hab);
   });
   // User words coming and going.
   for (int round = 0; round < 60; ++round) {
@@ -124,7 +144,7 @@ TEST_F(EngineTest, MixedLoadFromManyThreads) {
     EXPECT_EQ(DeleteWord(w.c_str()), 1u);
   }
   // Wait for every thread to have done some work, then stop.
-  while (scans.load() < 5 || lookups.load() < 1000) std::this_thread::yield();
+  while (scans.load() < 5 || lookups.load() < 1000 || listed.load() < 5) std::this_thread::yield();
   stop.store(true);
   for (auto& t : threads) t.join();
   EXPECT_EQ(wrong.load(), 0);
