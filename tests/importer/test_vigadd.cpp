@@ -184,53 +184,93 @@ TEST(Vigadd, Utf8ListIsConvertedAndEchoedInUtf8) {
   EXPECT_EQ(Missing(dir.File("orthovig.dct").string(), {"caf\x82", "na\x8Bve"}), std::vector<std::string>{});
 }
 
+// Words in the killed runs' lists. The sanitizer build runs vigadd several times slower, so
+// it kills runs over smaller lists (still a tree of three levels); the kills cover the same
+// moments either way.
+#ifdef VIG_SANITIZED
+constexpr int kKillWords = 6000;
+#else
+constexpr int kKillWords = 30000;
+#endif
+
+// Waits until the run's standard output holds text, or the run has ended. False when it ended
+// (or a deadline of a minute passed) first.
+bool AwaitOutput(const std::filesystem::path& dir, pid_t pid, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ReadFile(dir / "stdout.txt").find(text) != std::string::npos) return true;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
+}
+
 // A run killed at any moment leaves the dictionary as it was or with all of the run's words.
+// Half of the kills land anywhere in a run; the other half after the total is printed, while
+// the dictionary is written, checked and put in place.
 TEST(Vigadd, KilledRunsLeaveTheDictionaryWholeOrUnchanged) {
   TempDir dir;
   std::mt19937 random(7);
   std::vector<std::string> first, second;
   std::string first_text, second_text;
-  for (int i = 0; i < 30000; ++i) {
+  for (int i = 0; i < kKillWords; ++i) {
     std::string w;
     for (int j = 0; j < 4 + static_cast<int>(random() % 8); ++j) w += static_cast<char>('a' + random() % 26);
-    (i < 3000 ? first : second).push_back(w);
-    (i < 3000 ? first_text : second_text) += w + "\n";
+    (i < kKillWords / 10 ? first : second).push_back(w);
+    (i < kKillWords / 10 ? first_text : second_text) += w + "\n";
   }
   ASSERT_TRUE(WriteFile(dir.File("first.txt"), first_text));
   ASSERT_TRUE(WriteFile(dir.File("second.txt"), second_text));
   ASSERT_EQ(Vigadd(dir, {"first.txt"}).status, 0);
   const std::string before = ReadFile(dir.File("orthovig.dct"));
-  // How long a whole run takes, to spread the kills over it.
-  auto start = std::chrono::steady_clock::now();
+  // How long a whole run takes, and its last part (after the total), to spread the kills.
+  using Clock = std::chrono::steady_clock;
   ASSERT_TRUE(WriteFile(dir.File("probe.dct"), before));
-  ASSERT_EQ(Vigadd(dir, {"second.txt", "probe.dct"}).status, 0);
-  const auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-  int killed = 0, finished = 0;
-  for (int round = 0; round < 25; ++round) {
+  const auto start = Clock::now();
+  const pid_t probe = Spawn(dir.Path(), {"second.txt", "probe.dct"});
+  ASSERT_TRUE(AwaitOutput(dir.Path(), probe, "Total number"));
+  const auto total_at = Clock::now();
+  ASSERT_EQ(Wait(dir.Path(), probe).status, 0);
+  const auto end = Clock::now();
+  const auto us = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); };
+  const auto run_us = us(end - start), tail_us = us(end - total_at);
+  constexpr int kRounds = 30;
+  int killed = 0, finished = 0, killed_at_the_end = 0;
+  for (int round = 0; round < kRounds; ++round) {
     ASSERT_TRUE(WriteFile(dir.File("orthovig.dct"), before));
     const pid_t pid = Spawn(dir.Path(), {"second.txt"});
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % (run_us + 1)));
+    const bool at_the_end = round % 2 == 1;
+    bool total_seen = false;
+    if (at_the_end) {
+      total_seen = AwaitOutput(dir.Path(), pid, "Total number");
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % (tail_us + 1)));
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % (run_us + 1)));
+    }
     kill(pid, SIGKILL);
-    const Result r = Wait(dir.Path(), pid);
+    (void)Wait(dir.Path(), pid);
     const std::string after = ReadFile(dir.File("orthovig.dct"));
     ASSERT_EQ(dictionary::CheckTreeFile(dir.File("orthovig.dct").string()), std::vector<std::string>{}) << round;
     if (after == before) {
       ++killed;
+      if (total_seen) ++killed_at_the_end;
     } else {
       ++finished;
       ASSERT_EQ(Missing(dir.File("orthovig.dct").string(), second), std::vector<std::string>{}) << round;
       ASSERT_EQ(Missing(dir.File("orthovig.dct").string(), first), std::vector<std::string>{}) << round;
     }
-    (void)r;
   }
   EXPECT_GT(killed, 0) << "some kills landed before the end of a run";
+  EXPECT_GT(killed_at_the_end, 0) << "some kills landed while the dictionary was being written and put in place";
   // A later run clears the copies that killed runs left behind.
   ASSERT_TRUE(WriteFile(dir.File("orthovig.dct"), before));
   ASSERT_EQ(Vigadd(dir, {"first.txt"}).status, 0);
   for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
     EXPECT_EQ(e.path().filename().string().find("orthovig.dct.vigadd-"), std::string::npos) << e.path();
   }
-  std::cout << "killed " << killed << ", finished " << finished << " of 25 (a run takes " << run_us << " us)\n";
+  std::cout << "killed " << killed << " (" << killed_at_the_end << " after the total), finished " << finished
+            << " of " << kRounds << "; a run takes " << run_us << " us, " << tail_us << " us after the total\n";
 }
 
 }  // namespace
