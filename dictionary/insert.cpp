@@ -695,9 +695,12 @@ int Refresh(Ctx& c, int32_t parent, int32_t j, int32_t child, int32_t grandparen
   int status = kInserted;
   int32_t current = parent;
   int32_t current_index = parent_index;
+  // The pages walked lie on the child's level, which gains no pages while the separators go
+  // into the parent; more steps than there were pages at the start means the links loop.
+  const int32_t pages_at_start = c.record->header.highest;
   int32_t steps = 0;
   for (int32_t page = q; page != 0 && page != stop;) {
-    if (++steps > c.record->header.highest) {
+    if (++steps > pages_at_start) {
       Fail(TreeErrorCode::kCorrupt, kContext, page);
       return -1;
     }
@@ -742,6 +745,8 @@ int GrowRoot(Ctx& c) {
       return -1;
     }
     const int32_t old_root = h.root;
+    // The old root's level gains no pages while the new level is filled (see Refresh).
+    const int32_t pages_at_start = h.highest;
     int32_t root;
     {
       PinnedPage pinned;
@@ -757,7 +762,7 @@ int GrowRoot(Ctx& c) {
     int32_t page = NextOf(c, old_root, &ok);
     if (!ok) return -1;
     for (int32_t steps = 0; page != 0; ++steps) {
-      if (steps > h.highest) {
+      if (steps > pages_at_start) {
         Fail(TreeErrorCode::kCorrupt, kContext, page);
         return -1;
       }

@@ -23,6 +23,13 @@ std::map<std::string, std::string>& Files() {
   return files;
 }
 
+// Reads and writes made so far in this exercise, and the budget: a million, and forty for
+// each page of the input and word tried (a walk along a level may visit every page for
+// every word). Past it every operation fails: a run that needs that many is going round in
+// circles, and failing ends it quickly.
+int64_t g_operations = 0;
+int64_t g_budget = 0;
+
 class MemoryFile final : public FileIo {
  public:
   explicit MemoryFile(std::string* bytes) : bytes_(bytes) {}
@@ -32,7 +39,7 @@ class MemoryFile final : public FileIo {
     return at_;
   }
   int64_t Read(void* data, int64_t size) override {
-    if (size < 0) return -1;
+    if (size < 0 || ++g_operations > g_budget) return -1;
     const int64_t length = static_cast<int64_t>(bytes_->size());
     const int64_t n = at_ >= length ? 0 : std::min(size, length - at_);
     if (n > 0) std::memcpy(data, bytes_->data() + at_, static_cast<size_t>(n));
@@ -42,7 +49,7 @@ class MemoryFile final : public FileIo {
   int64_t Write(const void* data, int64_t size) override {
     // These files never need more than a few megabytes; a larger write fails, as a full
     // disk would.
-    if (size < 0 || at_ + size > (int64_t{64} << 20)) return -1;
+    if (size < 0 || at_ + size > (int64_t{64} << 20) || ++g_operations > g_budget) return -1;
     if (static_cast<size_t>(at_ + size) > bytes_->size()) bytes_->resize(static_cast<size_t>(at_ + size), '\0');
     std::memcpy(bytes_->data() + at_, data, static_cast<size_t>(size));
     at_ += size;
@@ -126,6 +133,13 @@ std::string Run(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) seed = (seed ^ data[i]) * 1099511628211ull;
   Random random{seed};
 
+  // For half of the inputs the header's check word is made to match, so that damaged header
+  // fields (root, highest page, leaves, free list, height) get past it to the library.
+  std::string& bytes = Files()[name];
+  if (bytes.size() >= 32 && (seed >> 63) == 0) {
+    const uint32_t word = TreeCheckWord(reinterpret_cast<const uint8_t*>(bytes.data()));
+    for (int i = 0; i < 4; ++i) bytes[28 + static_cast<size_t>(i)] = static_cast<char>(word >> (8 * i));
+  }
   // The checker reads anything without faulting; a file it passes is a sound tree.
   const bool sound = CheckTreeBytes(Files()[name]).empty();
   const int32_t buffers = 4 + static_cast<int32_t>(random.Next() % 4);
@@ -136,7 +150,12 @@ std::string Run(const uint8_t* data, size_t size) {
 
   std::vector<std::pair<std::string, uint8_t>> inserted;
   if (h != TreeHandle::kNone) {
-    for (const auto& [word, code] : Words(data, size, random)) {
+    const std::vector<std::pair<std::string, uint8_t>> words = Words(data, size, random);
+    TreeHeader header;
+    (void)TreeGetHeader(h, &header);
+    const int64_t pages = static_cast<int64_t>(size) / std::max(header.page_size, 48) + 1;
+    g_budget = 1000000 + 40 * pages * static_cast<int64_t>(words.size());
+    for (const auto& [word, code] : words) {
       uint8_t d = code;
       const int found = TreeFind(h, word, &d);
       if (!ValidFind(found)) return "TreeFind returned " + std::to_string(found);
@@ -188,7 +207,12 @@ std::string Run(const uint8_t* data, size_t size) {
 
 std::string ExerciseDictionaryBytes(const uint8_t* data, size_t size) {
   MemoryScope scope;
+  g_operations = 0;
+  g_budget = 1000000;  // raised by Run once it knows the pages and words
   std::string fault = Run(data, size);
+  if (fault.empty() && g_operations > g_budget) {
+    fault = "more than " + std::to_string(g_budget) + " reads and writes: the library went round in circles";
+  }
   if (TreePool() != nullptr) (void)TreeShutdown();  // after an early return
   return fault;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Exercises the tree library on arbitrary bytes taken as a dictionary file: opens them
-// (held in memory behind the file interface, never on disk), finds and inserts words
+// (held in memory behind the file interface, never on disk; for half of the inputs, chosen
+// by a hash of the bytes, with the header's check word made to match), finds and inserts words
 // through one or two handles, flushes, closes and shuts the library down. The fuzz target
 // (bench/dictionary) runs it on every input, and the regression tests on the inputs that
 // once found a fault.

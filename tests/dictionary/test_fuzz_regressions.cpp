@@ -25,6 +25,9 @@ struct Case {
 const Case kCases[] = {
     {"check-highest-overflow.dct", "highest page 2147483647",
      "the checker overflowed adding 1 to a highest page number of 2^31-1"},
+    {"refresh-leaf-chain-loop.dct", "reached twice",
+     "a loop in the leaf chain kept the separator refresh going, splitting and allocating, for "
+     "about ten million page reads and writes"},
 };
 
 TEST(FuzzRegressions, EachInputEndsInErrorCodesOnly) {
