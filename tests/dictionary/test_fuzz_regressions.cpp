@@ -28,6 +28,9 @@ const Case kCases[] = {
     {"refresh-leaf-chain-loop.dct", "reached twice",
      "a loop in the leaf chain kept the separator refresh going, splitting and allocating, for "
      "about ten million page reads and writes"},
+    {"refresh-leaf-chain-loop-2.dct", "reached twice",
+     "with the refresh bounded by the page count, a loop in the leaf chain still split and "
+     "allocated a page for every page of the loop, on every insert"},
 };
 
 TEST(FuzzRegressions, EachInputEndsInErrorCodesOnly) {
