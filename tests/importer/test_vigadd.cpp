@@ -188,7 +188,7 @@ TEST(Vigadd, Utf8ListIsConvertedAndEchoedInUtf8) {
 // it kills runs over smaller lists (still a tree of three levels); the kills cover the same
 // moments either way.
 #ifdef VIG_SANITIZED
-constexpr int kKillWords = 6000;
+constexpr int kKillWords = 3000;
 #else
 constexpr int kKillWords = 30000;
 #endif
@@ -235,9 +235,10 @@ TEST(Vigadd, KilledRunsLeaveTheDictionaryWholeOrUnchanged) {
   const auto end = Clock::now();
   const auto us = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); };
   const auto run_us = us(end - start), tail_us = us(end - total_at);
-  constexpr int kRounds = 30;
-  int killed = 0, finished = 0, killed_at_the_end = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  // 30 rounds, and more (up to 60) until three kills have landed after the total and before
+  // the run ended: in the sanitizer build much of that last part is the leak check at exit.
+  int killed = 0, finished = 0, killed_at_the_end = 0, round = 0;
+  for (; round < 60 && (round < 30 || killed_at_the_end < 3); ++round) {
     ASSERT_TRUE(WriteFile(dir.File("orthovig.dct"), before));
     const pid_t pid = Spawn(dir.Path(), {"second.txt"});
     const bool at_the_end = round % 2 == 1;
@@ -270,7 +271,7 @@ TEST(Vigadd, KilledRunsLeaveTheDictionaryWholeOrUnchanged) {
     EXPECT_EQ(e.path().filename().string().find("orthovig.dct.vigadd-"), std::string::npos) << e.path();
   }
   std::cout << "killed " << killed << " (" << killed_at_the_end << " after the total), finished " << finished
-            << " of " << kRounds << "; a run takes " << run_us << " us, " << tail_us << " us after the total\n";
+            << " of " << round << "; a run takes " << run_us << " us, " << tail_us << " us after the total\n";
 }
 
 }  // namespace
