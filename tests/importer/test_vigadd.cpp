@@ -184,13 +184,13 @@ TEST(Vigadd, Utf8ListIsConvertedAndEchoedInUtf8) {
   EXPECT_EQ(Missing(dir.File("orthovig.dct").string(), {"caf\x82", "na\x8Bve"}), std::vector<std::string>{});
 }
 
-// Words in the killed runs' lists. The sanitizer build runs vigadd several times slower, so
-// it kills runs over smaller lists (still a tree of three levels); the kills cover the same
-// moments either way.
+// Words in the killed runs' lists: enough for a tree of three levels, so that runs write many
+// pages. The sanitizer build runs vigadd several times slower and takes fewer; the kills
+// cover the same moments either way.
 #ifdef VIG_SANITIZED
 constexpr int kKillWords = 3000;
 #else
-constexpr int kKillWords = 30000;
+constexpr int kKillWords = 12000;
 #endif
 
 // Waits until the run's standard output holds text, or the run has ended. False when it ended
@@ -235,10 +235,11 @@ TEST(Vigadd, KilledRunsLeaveTheDictionaryWholeOrUnchanged) {
   const auto end = Clock::now();
   const auto us = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); };
   const auto run_us = us(end - start), tail_us = us(end - total_at);
-  // 30 rounds, and more (up to 60) until three kills have landed after the total and before
-  // the run ended: in the sanitizer build much of that last part is the leak check at exit.
+  // 30 rounds, and more (up to 60) until a run has finished and three kills have landed after
+  // the total and before the run ended (in the sanitizer build much of that last part is the
+  // leak check at exit).
   int killed = 0, finished = 0, killed_at_the_end = 0, round = 0;
-  for (; round < 60 && (round < 30 || killed_at_the_end < 3); ++round) {
+  for (; round < 60 && (round < 30 || killed_at_the_end < 3 || finished == 0); ++round) {
     ASSERT_TRUE(WriteFile(dir.File("orthovig.dct"), before));
     const pid_t pid = Spawn(dir.Path(), {"second.txt"});
     const bool at_the_end = round % 2 == 1;
@@ -247,7 +248,8 @@ TEST(Vigadd, KilledRunsLeaveTheDictionaryWholeOrUnchanged) {
       total_seen = AwaitOutput(dir.Path(), pid, "Total number");
       std::this_thread::sleep_for(std::chrono::microseconds(random() % (tail_us + 1)));
     } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % (run_us + 1)));
+      // Up to a fifth of a run past its end, so that some runs finish before the kill.
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % (run_us * 6 / 5 + 1)));
     }
     kill(pid, SIGKILL);
     (void)Wait(dir.Path(), pid);
@@ -263,6 +265,7 @@ TEST(Vigadd, KilledRunsLeaveTheDictionaryWholeOrUnchanged) {
     }
   }
   EXPECT_GT(killed, 0) << "some kills landed before the end of a run";
+  EXPECT_GT(finished, 0) << "some runs finished before their kill";
   EXPECT_GT(killed_at_the_end, 0) << "some kills landed while the dictionary was being written and put in place";
   // A later run clears the copies that killed runs left behind.
   ASSERT_TRUE(WriteFile(dir.File("orthovig.dct"), before));
