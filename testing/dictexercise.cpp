@@ -3,6 +3,7 @@
 #include "testing/dictexercise.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -203,7 +204,62 @@ std::string Run(const uint8_t* data, size_t size) {
   return "";
 }
 
+std::string RunInserts(const uint8_t* data, size_t size) {
+  static const int32_t kPageSizes[] = {48, 49, 56, 64, 100, 128, 256, 512};
+  if (size < 2) return "";
+  const int32_t page_size = kPageSizes[data[0] % 8];
+  const int32_t buffers = 4 + data[1] % 4;
+  const std::string name = "inserts.dct";
+  if (TreeInit(buffers, 512) != 1) return "TreeInit failed";
+  const TreeHandle h = TreeCreate(name, nullptr, page_size);
+  if (h == TreeHandle::kNone) return std::string("TreeCreate failed: ") + ToText(TreeLastError().errorcode);
+  const int32_t longest = page_size - 32;
+  std::vector<std::pair<std::string, uint8_t>> entries;
+  for (size_t at = 2; at < size;) {
+    const size_t length = data[at++] % static_cast<size_t>(longest + 1);
+    if (at + length + 1 > size) break;
+    std::string key(reinterpret_cast<const char*>(data + at), length);
+    const uint8_t code = data[at + length];
+    at += length + 1;
+    uint8_t d = code;
+    const int found = TreeFind(h, key, &d);
+    if (found == kTreeFound) continue;
+    if (found != kTreeNotFound && found != kTreeBeyondEnd) {
+      return "TreeFind of entry " + std::to_string(entries.size()) + " returned " + std::to_string(found) + ": " +
+             ToText(TreeLastError().errorcode);
+    }
+    if (TreeInsert(h, key, code) != 1) {
+      return "insert of entry " + std::to_string(entries.size()) + " failed: " + ToText(TreeLastError().errorcode) +
+             " (context " + std::to_string(static_cast<int>(TreeLastError().context)) + ")";
+    }
+    entries.emplace_back(std::move(key), code);
+    if (TreePinnedCount() != 0) return "a page stayed pinned";
+  }
+  if (TreeClose(h) != 1) return std::string("close failed: ") + ToText(TreeLastError().errorcode);
+  if (TreeShutdown() != 1) return "shutdown failed";
+  const std::vector<std::string> findings = CheckTreeBytes(Files()[name]);
+  if (!findings.empty()) return "the inserts broke the tree: " + findings.front();
+  if (TreeInit(4, 512) != 1) return "TreeInit failed";
+  const TreeHandle again = TreeOpen(name, false, nullptr);
+  if (again == TreeHandle::kNone) return "the file did not open again";
+  for (const auto& [key, code] : entries) {
+    uint8_t d = code;
+    if (TreeFind(again, key, &d) != kTreeFound) return "an inserted entry is missing";
+  }
+  if (TreeShutdown() != 1) return "shutdown failed";
+  return "";
+}
+
 }  // namespace
+
+std::string ExerciseInsertSequence(const uint8_t* data, size_t size) {
+  MemoryScope scope;
+  g_operations = 0;
+  g_budget = INT64_MAX;
+  std::string fault = RunInserts(data, size);
+  if (TreePool() != nullptr) (void)TreeShutdown();
+  return fault;
+}
 
 std::string ExerciseDictionaryBytes(const uint8_t* data, size_t size) {
   MemoryScope scope;

@@ -21,4 +21,12 @@ namespace testing_support {
 // Replaces the process-wide file opener while it runs.
 std::string ExerciseDictionaryBytes(const uint8_t* data, size_t size);
 
+// Takes arbitrary bytes as a sequence of inserts into a new dictionary (in memory): the
+// first byte chooses the page size (48 to 512), the second the number of buffers (4 to 7),
+// then each entry is a length byte, that many key bytes (the length taken modulo the largest
+// key the page size allows plus one) and a data byte. Every entry not already present must
+// go in; afterwards the file must pass the checker and hold every entry, and no page may
+// stay pinned. Returns "" when all holds, else what went wrong.
+std::string ExerciseInsertSequence(const uint8_t* data, size_t size);
+
 }  // namespace testing_support
