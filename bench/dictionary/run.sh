@@ -43,15 +43,15 @@ echo "== import of $list ($words lines), best of $runs"
 vig_s=$(best "$work/orthovig.dct" "$vigadd" "$list" "$work/orthovig.dct")
 "$vigadd" "$list" "$work/orthovig.dct" >"$work/vigadd.log"  # the file kept for the sizes
 printf "%-44s %8s s\n" "vigadd (5 x 512-byte pool)" "$vig_s"
-asp_s=""
-if command -v aspell >/dev/null && aspell --lang=en dump config >/dev/null 2>&1; then
-  aspell_create() { aspell --lang=en --encoding=utf-8 create master "$work/wamerican.rws" <"$list"; }
+aspell_create() { aspell --lang=en --encoding=utf-8 create master "$work/wamerican.rws" <"$list"; }
+if command -v aspell >/dev/null && aspell_create >/dev/null 2>&1; then
   asp_s=$(best "$work/wamerican.rws" aspell_create)
   aspell_create >/dev/null 2>&1
   printf "%-44s %8s s\n" "aspell create master (same list)" "$asp_s"
   awk -v v="$vig_s" -v a="$asp_s" 'BEGIN { printf "%-44s %8.2f (goal: 1.00 or less)\n", "ratio vigadd / aspell", v / a }'
 else
-  echo "aspell: not installed (with aspell-en); its import and .rws size are skipped"
+  echo "aspell: not installed, or it cannot build an English dictionary (packages aspell and"
+  echo "aspell-en); its import time and .rws size are skipped"
 fi
 
 echo "== file sizes"
