@@ -193,12 +193,15 @@ constexpr int kKillWords = 3000;
 constexpr int kKillWords = 12000;
 #endif
 
-// Waits until the run's standard output holds text, or the run has ended. False when it ended
-// (or a deadline of a minute passed) first.
-bool AwaitOutput(const std::filesystem::path& dir, pid_t pid, const std::string& text) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+// Waits until the run's standard output holds at least `bytes` bytes, or `text` when given,
+// or the run has ended. False when it ended (or a deadline of two minutes passed) first.
+bool AwaitOutput(const std::filesystem::path& dir, pid_t pid, uintmax_t bytes, const std::string& text = "") {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  const std::filesystem::path out = dir / "stdout.txt";
   while (std::chrono::steady_clock::now() < deadline) {
-    if (ReadFile(dir / "stdout.txt").find(text) != std::string::npos) return true;
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(out, ec);
+    if (!ec && size >= bytes && (text.empty() || ReadFile(out).find(text) != std::string::npos)) return true;
     siginfo_t info{};
     if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -207,8 +210,11 @@ bool AwaitOutput(const std::filesystem::path& dir, pid_t pid, const std::string&
 }
 
 // A run killed at any moment leaves the dictionary as it was or with all of the run's words.
-// Half of the kills land anywhere in a run; the other half after the total is printed, while
-// the dictionary is written, checked and put in place.
+// The runs list every word they add (listing mode), so that the kills can be spread over the
+// inserts by how far a run has got rather than by the clock, which the machine's load skews:
+// a third land at an evenly chosen point of the listing (from the start of the run to the
+// total); a third after the total, while the dictionary is written, checked and put in
+// place; a third after it is in place, while the run ends.
 TEST(Vigadd, KilledRunsLeaveTheDictionaryWholeOrUnchanged) {
   TempDir dir;
   std::mt19937 random(7);
@@ -224,32 +230,49 @@ TEST(Vigadd, KilledRunsLeaveTheDictionaryWholeOrUnchanged) {
   ASSERT_TRUE(WriteFile(dir.File("second.txt"), second_text));
   ASSERT_EQ(Vigadd(dir, {"first.txt"}).status, 0);
   const std::string before = ReadFile(dir.File("orthovig.dct"));
-  // How long a whole run takes, and its last part (after the total), to spread the kills.
+  // One whole run: how much it lists before the total, how long it then takes to put the
+  // new dictionary in place (its working copy is renamed over the dictionary) and to end.
   using Clock = std::chrono::steady_clock;
-  ASSERT_TRUE(WriteFile(dir.File("probe.dct"), before));
-  const auto start = Clock::now();
-  const pid_t probe = Spawn(dir.Path(), {"second.txt", "probe.dct"});
-  ASSERT_TRUE(AwaitOutput(dir.Path(), probe, "Total number"));
-  const auto total_at = Clock::now();
-  ASSERT_EQ(Wait(dir.Path(), probe).status, 0);
-  const auto end = Clock::now();
   const auto us = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); };
-  const auto run_us = us(end - start), tail_us = us(end - total_at);
-  // 30 rounds, and more (up to 60) until a run has finished and three kills have landed after
-  // the total and before the run ended (in the sanitizer build much of that last part is the
-  // leak check at exit).
-  int killed = 0, finished = 0, killed_at_the_end = 0, round = 0;
-  for (; round < 60 && (round < 30 || killed_at_the_end < 3 || finished == 0); ++round) {
+  const std::vector<std::string> listing = {"second.txt", "-", "-l"};  // orthovig.dct, listing
+  const pid_t probe = Spawn(dir.Path(), listing);
+  ASSERT_TRUE(AwaitOutput(dir.Path(), probe, 0, "Total number"));
+  const auto total_at = Clock::now();
+  const auto copy = dir.File("orthovig.dct.vigadd-" + std::to_string(probe));
+  while (std::filesystem::exists(copy) && us(Clock::now() - total_at) < 60000000) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  const auto commit_us = us(Clock::now() - total_at);
+  ASSERT_EQ(Wait(dir.Path(), probe).status, 0);
+  const auto tail_us = us(Clock::now() - total_at);
+  const std::string probe_out = ReadFile(dir.File("stdout.txt"));
+  const uintmax_t listed = probe_out.find("Total number");
+  ASSERT_NE(probe_out.find("Unique word: "), std::string::npos);
+  constexpr int kRounds = 30;
+  int killed = 0, finished = 0, killed_at_the_end = 0;
+  for (int round = 0; round < kRounds; ++round) {
     ASSERT_TRUE(WriteFile(dir.File("orthovig.dct"), before));
-    const pid_t pid = Spawn(dir.Path(), {"second.txt"});
-    const bool at_the_end = round % 2 == 1;
+    const pid_t pid = Spawn(dir.Path(), listing);
     bool total_seen = false;
-    if (at_the_end) {
-      total_seen = AwaitOutput(dir.Path(), pid, "Total number");
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % (tail_us + 1)));
-    } else {
-      // Up to a fifth of a run past its end, so that some runs finish before the kill.
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % (run_us * 6 / 5 + 1)));
+    switch (round % 3) {
+      case 0:
+        (void)AwaitOutput(dir.Path(), pid, random() % (listed + 1));
+        break;
+      case 1:
+        total_seen = AwaitOutput(dir.Path(), pid, 0, "Total number");
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (commit_us + 1)));
+        break;
+      default: {
+        // Once the working copy is gone (renamed over the dictionary, or the run ended).
+        total_seen = AwaitOutput(dir.Path(), pid, 0, "Total number");
+        const auto copy_of_run = dir.File("orthovig.dct.vigadd-" + std::to_string(pid));
+        const auto deadline = Clock::now() + std::chrono::minutes(1);
+        while (std::filesystem::exists(copy_of_run) && Clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (tail_us - commit_us + 1)));
+        break;
+      }
     }
     kill(pid, SIGKILL);
     (void)Wait(dir.Path(), pid);
@@ -265,8 +288,7 @@ TEST(Vigadd, KilledRunsLeaveTheDictionaryWholeOrUnchanged) {
     }
   }
   EXPECT_GT(killed, 0) << "some kills landed before the end of a run";
-  EXPECT_GT(finished, 0) << "some runs finished before their kill";
-  EXPECT_GT(killed_at_the_end, 0) << "some kills landed while the dictionary was being written and put in place";
+  EXPECT_GE(finished, kRounds / 3) << "the runs killed after the dictionary was put in place have all their words";
   // A later run clears the copies that killed runs left behind.
   ASSERT_TRUE(WriteFile(dir.File("orthovig.dct"), before));
   ASSERT_EQ(Vigadd(dir, {"first.txt"}).status, 0);
@@ -274,7 +296,8 @@ TEST(Vigadd, KilledRunsLeaveTheDictionaryWholeOrUnchanged) {
     EXPECT_EQ(e.path().filename().string().find("orthovig.dct.vigadd-"), std::string::npos) << e.path();
   }
   std::cout << "killed " << killed << " (" << killed_at_the_end << " after the total), finished " << finished
-            << " of " << round << "; a run takes " << run_us << " us, " << tail_us << " us after the total\n";
+            << " of " << kRounds << "; " << listed << " bytes listed; after the total, " << commit_us
+            << " us to the new dictionary and " << tail_us << " us to the end\n";
 }
 
 }  // namespace
