@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -242,7 +243,9 @@ TEST(Vigadd, KilledRunsLeaveTheDictionaryWholeOrUnchanged) {
   while (std::filesystem::exists(copy) && us(Clock::now() - total_at) < 60000000) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
-  const auto commit_us = us(Clock::now() - total_at);
+  // The quickest time seen from the total to the new dictionary: the kills aimed at that
+  // window use it (disk syncs make it vary a lot from run to run).
+  auto commit_us = us(Clock::now() - total_at);
   ASSERT_EQ(Wait(dir.Path(), probe).status, 0);
   const auto tail_us = us(Clock::now() - total_at);
   const std::string probe_out = ReadFile(dir.File("stdout.txt"));
@@ -254,7 +257,7 @@ TEST(Vigadd, KilledRunsLeaveTheDictionaryWholeOrUnchanged) {
     ASSERT_TRUE(WriteFile(dir.File("orthovig.dct"), before));
     const pid_t pid = Spawn(dir.Path(), listing);
     bool total_seen = false;
-    switch (round % 3) {
+    switch ((round + 2) % 3) {  // 2 (after the rename, measuring), 0 (listing), 1 (window)
       case 0:
         (void)AwaitOutput(dir.Path(), pid, random() % (listed + 1));
         break;
@@ -265,12 +268,14 @@ TEST(Vigadd, KilledRunsLeaveTheDictionaryWholeOrUnchanged) {
       default: {
         // Once the working copy is gone (renamed over the dictionary, or the run ended).
         total_seen = AwaitOutput(dir.Path(), pid, 0, "Total number");
+        const auto seen_at = Clock::now();
         const auto copy_of_run = dir.File("orthovig.dct.vigadd-" + std::to_string(pid));
         const auto deadline = Clock::now() + std::chrono::minutes(1);
         while (std::filesystem::exists(copy_of_run) && Clock::now() < deadline) {
           std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % (tail_us - commit_us + 1)));
+        if (total_seen) commit_us = std::min(commit_us, us(Clock::now() - seen_at));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (std::max(tail_us - commit_us, decltype(tail_us){0}) + 1)));
         break;
       }
     }
