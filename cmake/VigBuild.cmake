@@ -5,7 +5,7 @@
 add_library(vig_options INTERFACE)
 target_compile_options(vig_options INTERFACE
   -Wall -Wextra -Werror -fno-omit-frame-pointer -mno-omit-leaf-frame-pointer)
-if(VIG_SANITIZE)
+if(VIG_SANITIZE OR VIG_FUZZ)
   target_compile_options(vig_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all)
   target_link_options(vig_options INTERFACE -fsanitize=address,undefined)
@@ -16,6 +16,26 @@ if(VIG_TSAN)
   endif()
   target_compile_options(vig_options INTERFACE -fsanitize=thread)
   target_link_options(vig_options INTERFACE -fsanitize=thread)
+endif()
+
+# Fuzz targets need libFuzzer (clang); our code then carries its coverage instrumentation.
+set(VIG_FUZZ_SUPPORTED OFF)
+if(VIG_FUZZ)
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS -fsanitize=fuzzer)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=fuzzer)
+  check_cxx_source_compiles([[
+#include <cstddef>
+#include <cstdint>
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }]] VIG_HAVE_LIBFUZZER)
+  unset(CMAKE_REQUIRED_FLAGS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(VIG_HAVE_LIBFUZZER)
+    set(VIG_FUZZ_SUPPORTED ON)
+    target_compile_options(vig_options INTERFACE -fsanitize=fuzzer-no-link)
+  else()
+    message(WARNING "VIG_FUZZ: ${CMAKE_CXX_COMPILER_ID} lacks -fsanitize=fuzzer; the fuzz targets are left out (configure with CXX=clang++)")
+  endif()
 endif()
 
 # vig_add_gtest(NAME name SOURCES files... LIBS libs...)

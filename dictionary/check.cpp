@@ -173,7 +173,7 @@ std::vector<std::string> Checker::Run() {
   }
   h_ = TreeHeader{p_, Get32(d + 4), Get32(d + 8), Get32(d + 12), Get32(d + 16), Get32(d + 20), Get32(d + 24)};
   const int64_t pages_in_file = static_cast<int64_t>(bytes_.size()) / p_;
-  if (h_.highest < 0 || h_.highest + 1 > pages_in_file) {
+  if (h_.highest < 0 || static_cast<int64_t>(h_.highest) + 1 > pages_in_file) {
     Finding(0, "highest page " + std::to_string(h_.highest) + " but the file holds " + std::to_string(pages_in_file) + " pages", 2);
     return findings_;
   }

@@ -4,6 +4,7 @@
 // separators a parent lacks, growing the root, and keeping open positions on their entries.
 // At most three pages are pinned at any moment, so the smallest pool (4 buffers) suffices.
 #include <cstdlib>
+#include <unordered_set>
 #include <vector>
 
 #include "dictionary/treeint.h"
@@ -144,6 +145,26 @@ int32_t NextOf(Ctx& c, int32_t page, bool* ok) {
     return 0;
   }
   return Node{pinned.Data(), c.page_size}.Next();
+}
+
+// The pages of one level from `from` along next links, up to (not including) `stop` or the
+// end of the level, into *pages. `before` is the page left of `from`, which the walk must not
+// come back to either. A page met twice means the links loop: kCorrupt, before anything has
+// been changed, so damaged links never make an insertion split and allocate page after page.
+int WalkLevel(Ctx& c, int32_t before, int32_t from, int32_t stop, std::vector<int32_t>* pages, TreeContext context) {
+  std::unordered_set<int32_t> seen{before};
+  pages->clear();
+  bool ok = true;
+  for (int32_t page = from; page != 0 && page != stop;) {
+    if (!seen.insert(page).second) {
+      Fail(TreeErrorCode::kCorrupt, context, page);
+      return -1;
+    }
+    pages->push_back(page);
+    page = NextOf(c, page, &ok);
+    if (!ok) return -1;
+  }
+  return 1;
 }
 
 // The index of child page in parent: -1 for the leftmost child, -2 when it is not there.
@@ -671,17 +692,14 @@ int Refresh(Ctx& c, int32_t parent, int32_t j, int32_t child, int32_t grandparen
   int status = kInserted;
   int32_t current = parent;
   int32_t current_index = parent_index;
-  int32_t steps = 0;
-  for (int32_t page = q; page != 0 && page != stop;) {
-    if (++steps > c.record->header.highest) {
-      Fail(TreeErrorCode::kCorrupt, kContext, page);
-      return -1;
-    }
+  // The pages lie on the child's level, whose links do not change while their separators go
+  // into the parent.
+  std::vector<int32_t> pages;
+  if (WalkLevel(c, a, q, stop, &pages, kContext) < 0) return -1;
+  for (const int32_t page : pages) {
     Owned sep;
     if (Separator(c, page, &sep, TreeContext::kLeftmostLeaf) < 0) return -1;
     sep.child = page;
-    const int32_t next = NextOf(c, page, &ok);
-    if (!ok) return -1;
     const int s = InsertIntoNode(c, current, sep, grandparent, current_index);
     if (s < 0) return -1;
     if (Changed(s)) {
@@ -701,7 +719,6 @@ int Refresh(Ctx& c, int32_t parent, int32_t j, int32_t child, int32_t grandparen
       current_index = IndexInParent(c, grandparent, current, &ok);
       if (!ok) return -1;
     }
-    page = next;
   }
   return status;
 }
@@ -718,6 +735,11 @@ int GrowRoot(Ctx& c) {
       return -1;
     }
     const int32_t old_root = h.root;
+    // The pages right of the old root, whose links do not change while the new level fills.
+    const int32_t first = NextOf(c, old_root, &ok);
+    if (!ok) return -1;
+    std::vector<int32_t> pages;
+    if (WalkLevel(c, old_root, first, 0, &pages, kContext) < 0) return -1;
     int32_t root;
     {
       PinnedPage pinned;
@@ -730,18 +752,10 @@ int GrowRoot(Ctx& c) {
     h.root = root;
     ++h.height;
     int32_t fill = root;
-    int32_t page = NextOf(c, old_root, &ok);
-    if (!ok) return -1;
-    for (int32_t steps = 0; page != 0; ++steps) {
-      if (steps > h.highest) {
-        Fail(TreeErrorCode::kCorrupt, kContext, page);
-        return -1;
-      }
+    for (const int32_t page : pages) {
       Owned sep;
       if (Separator(c, page, &sep, TreeContext::kLeftmostLeaf) < 0) return -1;
       sep.child = page;
-      const int32_t next = NextOf(c, page, &ok);
-      if (!ok) return -1;
       const int s = InsertIntoNode(c, fill, sep, 0, -2);
       if (s < 0) return -1;
       if (s == kSplit) {
@@ -752,7 +766,6 @@ int GrowRoot(Ctx& c) {
           return -1;
         }
       }
-      page = next;
     }
     if (fill == root) return 1;
   }

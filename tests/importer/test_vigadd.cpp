@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -184,53 +185,124 @@ TEST(Vigadd, Utf8ListIsConvertedAndEchoedInUtf8) {
   EXPECT_EQ(Missing(dir.File("orthovig.dct").string(), {"caf\x82", "na\x8Bve"}), std::vector<std::string>{});
 }
 
+// Words in the killed runs' lists: enough for a tree of three levels, so that runs write many
+// pages. The sanitizer build runs vigadd several times slower and takes fewer; the kills
+// cover the same moments either way.
+#ifdef VIG_SANITIZED
+constexpr int kKillWords = 3000;
+#else
+constexpr int kKillWords = 12000;
+#endif
+
+// Waits until the run's standard output holds at least `bytes` bytes, or `text` when given,
+// or the run has ended. False when it ended (or a deadline of two minutes passed) first.
+bool AwaitOutput(const std::filesystem::path& dir, pid_t pid, uintmax_t bytes, const std::string& text = "") {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  const std::filesystem::path out = dir / "stdout.txt";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(out, ec);
+    if (!ec && size >= bytes && (text.empty() || ReadFile(out).find(text) != std::string::npos)) return true;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
+}
+
 // A run killed at any moment leaves the dictionary as it was or with all of the run's words.
+// The runs list every word they add (listing mode), so that the kills can be spread over the
+// inserts by how far a run has got rather than by the clock, which the machine's load skews:
+// a third land at an evenly chosen point of the listing (from the start of the run to the
+// total); a third after the total, while the dictionary is written, checked and put in
+// place; a third after it is in place, while the run ends.
 TEST(Vigadd, KilledRunsLeaveTheDictionaryWholeOrUnchanged) {
   TempDir dir;
   std::mt19937 random(7);
   std::vector<std::string> first, second;
   std::string first_text, second_text;
-  for (int i = 0; i < 30000; ++i) {
+  for (int i = 0; i < kKillWords; ++i) {
     std::string w;
     for (int j = 0; j < 4 + static_cast<int>(random() % 8); ++j) w += static_cast<char>('a' + random() % 26);
-    (i < 3000 ? first : second).push_back(w);
-    (i < 3000 ? first_text : second_text) += w + "\n";
+    (i < kKillWords / 10 ? first : second).push_back(w);
+    (i < kKillWords / 10 ? first_text : second_text) += w + "\n";
   }
   ASSERT_TRUE(WriteFile(dir.File("first.txt"), first_text));
   ASSERT_TRUE(WriteFile(dir.File("second.txt"), second_text));
   ASSERT_EQ(Vigadd(dir, {"first.txt"}).status, 0);
   const std::string before = ReadFile(dir.File("orthovig.dct"));
-  // How long a whole run takes, to spread the kills over it.
-  auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(WriteFile(dir.File("probe.dct"), before));
-  ASSERT_EQ(Vigadd(dir, {"second.txt", "probe.dct"}).status, 0);
-  const auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-  int killed = 0, finished = 0;
-  for (int round = 0; round < 25; ++round) {
+  // One whole run: how much it lists before the total, how long it then takes to put the
+  // new dictionary in place (its working copy is renamed over the dictionary) and to end.
+  using Clock = std::chrono::steady_clock;
+  const auto us = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); };
+  const std::vector<std::string> listing = {"second.txt", "-", "-l"};  // orthovig.dct, listing
+  const pid_t probe = Spawn(dir.Path(), listing);
+  ASSERT_TRUE(AwaitOutput(dir.Path(), probe, 0, "Total number"));
+  const auto total_at = Clock::now();
+  const auto copy = dir.File("orthovig.dct.vigadd-" + std::to_string(probe));
+  while (std::filesystem::exists(copy) && us(Clock::now() - total_at) < 60000000) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  // The quickest time seen from the total to the new dictionary: the kills aimed at that
+  // window use it (disk syncs make it vary a lot from run to run).
+  auto commit_us = us(Clock::now() - total_at);
+  ASSERT_EQ(Wait(dir.Path(), probe).status, 0);
+  const auto tail_us = us(Clock::now() - total_at);
+  const std::string probe_out = ReadFile(dir.File("stdout.txt"));
+  const uintmax_t listed = probe_out.find("Total number");
+  ASSERT_NE(probe_out.find("Unique word: "), std::string::npos);
+  constexpr int kRounds = 30;
+  int killed = 0, finished = 0, killed_at_the_end = 0;
+  for (int round = 0; round < kRounds; ++round) {
     ASSERT_TRUE(WriteFile(dir.File("orthovig.dct"), before));
-    const pid_t pid = Spawn(dir.Path(), {"second.txt"});
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % (run_us + 1)));
+    const pid_t pid = Spawn(dir.Path(), listing);
+    bool total_seen = false;
+    switch ((round + 2) % 3) {  // 2 (after the rename, measuring), 0 (listing), 1 (window)
+      case 0:
+        (void)AwaitOutput(dir.Path(), pid, random() % (listed + 1));
+        break;
+      case 1:
+        total_seen = AwaitOutput(dir.Path(), pid, 0, "Total number");
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (commit_us + 1)));
+        break;
+      default: {
+        // Once the working copy is gone (renamed over the dictionary, or the run ended).
+        total_seen = AwaitOutput(dir.Path(), pid, 0, "Total number");
+        const auto seen_at = Clock::now();
+        const auto copy_of_run = dir.File("orthovig.dct.vigadd-" + std::to_string(pid));
+        const auto deadline = Clock::now() + std::chrono::minutes(1);
+        while (std::filesystem::exists(copy_of_run) && Clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        if (total_seen) commit_us = std::min(commit_us, us(Clock::now() - seen_at));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (std::max(tail_us - commit_us, decltype(tail_us){0}) + 1)));
+        break;
+      }
+    }
     kill(pid, SIGKILL);
-    const Result r = Wait(dir.Path(), pid);
+    (void)Wait(dir.Path(), pid);
     const std::string after = ReadFile(dir.File("orthovig.dct"));
     ASSERT_EQ(dictionary::CheckTreeFile(dir.File("orthovig.dct").string()), std::vector<std::string>{}) << round;
     if (after == before) {
       ++killed;
+      if (total_seen) ++killed_at_the_end;
     } else {
       ++finished;
       ASSERT_EQ(Missing(dir.File("orthovig.dct").string(), second), std::vector<std::string>{}) << round;
       ASSERT_EQ(Missing(dir.File("orthovig.dct").string(), first), std::vector<std::string>{}) << round;
     }
-    (void)r;
   }
   EXPECT_GT(killed, 0) << "some kills landed before the end of a run";
+  EXPECT_GE(finished, kRounds / 3) << "the runs killed after the dictionary was put in place have all their words";
   // A later run clears the copies that killed runs left behind.
   ASSERT_TRUE(WriteFile(dir.File("orthovig.dct"), before));
   ASSERT_EQ(Vigadd(dir, {"first.txt"}).status, 0);
   for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
     EXPECT_EQ(e.path().filename().string().find("orthovig.dct.vigadd-"), std::string::npos) << e.path();
   }
-  std::cout << "killed " << killed << ", finished " << finished << " of 25 (a run takes " << run_us << " us)\n";
+  std::cout << "killed " << killed << " (" << killed_at_the_end << " after the total), finished " << finished
+            << " of " << kRounds << "; " << listed << " bytes listed; after the total, " << commit_us
+            << " us to the new dictionary and " << tail_us << " us to the end\n";
 }
 
 }  // namespace
