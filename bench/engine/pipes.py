@@ -101,9 +101,11 @@ def suggest(specs, corpora):
                     if 0 <= at < r:
                         hits[k] += 1
             n = len(pairs)
-            print("| %s | %s | %d | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.0f | %.0f | %.1f MB |" %
+            # A run hardly longer than the start-up says nothing about the rate after it.
+            after = "%.0f" % (n / (secs - boot)) if secs - boot > 0.2 else "-"
+            print("| %s | %s | %d | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %s | %.0f | %.1f MB |" %
                   (name, os.path.basename(path), n, *(100.0 * h / n for h in hits), 100.0 * none / n,
-                   n / max(secs - boot, 1e-6), n / secs, rss), flush=True)
+                   after, n / secs, rss), flush=True)
 
 
 def english_text():
