@@ -97,8 +97,8 @@ TEST(ProductScript, LoadsWithItsDiskTreeAndObjects) {
   const std::vector<std::string> expected = {
       "README", "vigadd", "rx_samp.rexx", "LICENSE", "vigdict", "vigdict.png",
       "vigdict-help.html", "orthovig", "orthovig-help.html", "orthovig.html", "orthovig.png",
-      "DCT.ZIP", "libvighelp.so", "libvigbbhlp.so", "vigfldr.png", "vulgar.wav", "wrong.wav",
-      "libwords.so", "librxvig.so", "libvighook.so"};
+      "DCT.ZIP", "libvighelp.so", "libvigbbhlp.so", "vigfldr.png", "commonness.txt", "vulgar.wav",
+      "wrong.wav", "libwords.so", "librxvig.so", "libvighook.so"};
   EXPECT_EQ(EntryNames(disk), expected);
 
   // The archive yields the dictionary, which is in the tree but on no disk.
