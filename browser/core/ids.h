@@ -45,7 +45,7 @@ inline constexpr const char* kDialogClass = "VigDictDialog";
 inline constexpr ULONG WM_COMMAND = 0x0020;    // mp1 low 16 bits: control id
 inline constexpr ULONG WM_CONTROL = 0x0030;    // mp1: control id, notification code
 inline constexpr ULONG WM_SEM1 = 0x0051;       // to the object window: the user stopped
-inline constexpr ULONG UM_STEMWORD = WM_USER + 7;
+inline constexpr ULONG UM_STEMWORD = WM_USER + 7;   // as the engine's words.h
 inline constexpr ULONG UM_MATCHWORD = WM_USER + 8;
 inline constexpr ULONG UM_MATCHDONE = WM_USER + 9;
 
@@ -79,7 +79,8 @@ inline constexpr ULONG kObjectQueueSize = 1000;
 
 inline constexpr int kDefaultExactness = 75;
 inline constexpr int kStemLength = 19;         // characters of the field a stem search uses
-inline constexpr int kWordFieldLimit = 32;     // characters the word field takes
+inline constexpr int kWordFieldLimit = 64;     // characters the word field takes (the
+                                               // engine's longest word)
 inline constexpr int kDictionaryNameSize = 260;
 
 // Search modes, the spin button's index.

@@ -104,8 +104,8 @@ void SearchThreadMain(DictionaryEngine* engine, Search* search, HWND hwndDialog)
                           &search->block.fRunning);
   } else {
     engine->MatchWord(&search->request);
-    std::free(search->request.pszWord);
-    search->request.pszWord = nullptr;
+    std::free(search->request.word);
+    search->request.word = nullptr;
   }
   if (std::atomic_ref<ULONG>(search->block.fRunning).load() == 1) {
     (void)PostSurely(hwndObject, UM_ENDSEARCH, MPFROMLONG(search->number), 0);
@@ -125,7 +125,7 @@ bool PostSurely(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 void RequestStop(Search& search) {
   std::atomic_ref<ULONG>(search.block.fRunning).store(0);
-  std::atomic_ref<ULONG>(search.request.fStop).store(1);
+  __atomic_store_n(&search.request.stop, 1u, __ATOMIC_SEQ_CST);
 }
 
 bool StartSearchThread(DictionaryEngine& engine, Search& search, HWND hwndDialog) {
@@ -133,8 +133,8 @@ bool StartSearchThread(DictionaryEngine& engine, Search& search, HWND hwndDialog
     search.thread = std::thread(SearchThreadMain, &engine, &search, hwndDialog);
     return true;
   } catch (const std::system_error&) {
-    std::free(search.request.pszWord);
-    search.request.pszWord = nullptr;
+    std::free(search.request.word);
+    search.request.word = nullptr;
     return false;
   }
 }

@@ -48,14 +48,14 @@ struct SearchBlock {
 // One search, owned by the dialog from its start until its thread has been joined.
 struct Search {
   Search() = default;
-  ~Search() { std::free(request.pszWord); }  // the thread must have been joined
+  ~Search() { std::free(request.word); }  // the thread must have been joined
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
 
   ULONG number = 0;            // the dialog's count of searches; messages carry it
   int mode = kModeSimilarity;  // kModeSimilarity or kModeStem
   SearchBlock block;
-  MatchRequest request;        // pszWord: malloc'd copy, freed by the search thread
+  MatchRequest request{};      // word: malloc'd copy, freed by the search thread
   std::thread thread;
 };
 

@@ -486,18 +486,18 @@ void DictDialog::BeginSearch() {
   search->block.fRunning = 1;
   SetStatus(QString::fromLatin1(kTextSearching));
   search->mode = mode_->value();
-  search->request.pszWord = ::strdup(typed.c_str());
-  search->request.hwnd = object_.Window();
-  search->request.usExactness = static_cast<USHORT>(slider_->value());
-  search->request.fStop = 0;
-  search->request.pfnCallback = nullptr;
+  search->request.word = ::strdup(typed.c_str());
+  search->request.window = object_.Window();
+  search->request.exactness = static_cast<SHORT>(slider_->value());
+  search->request.stop = 0;
+  search->request.callback = nullptr;
 
   (void)PostSurely(object_.Window(), UM_BEGINSEARCH, MPFROMLONG(search->number), 0);
-  if (!search->request.pszWord || !StartSearchThread(*services_.engine, *search, hwnd_)) {
+  if (!search->request.word || !StartSearchThread(*services_.engine, *search, hwnd_)) {
     if (services_.alarm) services_.alarm();
     // No thread: end the search at once, as a stop would.
-    std::free(search->request.pszWord);
-    search->request.pszWord = nullptr;
+    std::free(search->request.word);
+    search->request.word = nullptr;
     search->block.fRunning = 0;
     idle_ = true;
     search_button_->setText(UiText(kTextSearch));

@@ -62,11 +62,11 @@ class ScriptedEngine : public DictionaryEngine {
 
   void MatchWord(MatchRequest* request) override {
     ++matchCalls;
-    SetLast(request->pszWord, request->usExactness);
-    Post(request->hwnd, UM_MATCHWORD, [request] {
-      return std::atomic_ref<ULONG>(request->fStop).load() != 0;
+    SetLast(request->word, static_cast<USHORT>(request->exactness));
+    Post(request->window, UM_MATCHWORD, [request] {
+      return __atomic_load_n(&request->stop, __ATOMIC_SEQ_CST) != 0;
     });
-    (void)platform::WinPostMsg(request->hwnd, UM_MATCHDONE, 1, 0);
+    (void)platform::WinPostMsg(request->window, UM_MATCHDONE, 1, 0);
   }
 
   void ListStemWords(HWND hwnd, const char*, const char* stem, ULONG* flag) override {

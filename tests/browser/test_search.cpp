@@ -92,8 +92,8 @@ class SearchTest : public ::testing::Test {
     search->block.hwndObject = object_;
     std::snprintf(search->block.szStem, sizeof search->block.szStem, "%s", word);
     search->block.fRunning = 1;
-    search->request.pszWord = ::strdup(word);
-    search->request.hwnd = object_;
+    search->request.word = ::strdup(word);
+    search->request.window = object_;
     EXPECT_TRUE(WinPostMsg(object_, UM_BEGINSEARCH, search->number, 0));
     EXPECT_TRUE(StartSearchThread(engine_, *search, dialog_));
     searches_.push_back(std::move(search));
