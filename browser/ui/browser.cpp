@@ -238,10 +238,7 @@ DictDialog::DictDialog(BrowserServices& services, HAB hab)
   status_ = new QLabel(this);
   SetControlId(status_, IDC_STATUS);
   status_->setTextFormat(Qt::PlainText);
-  status_->setFrameShape(QFrame::StyledPanel);
-  status_->setFrameShadow(QFrame::Sunken);
-  status_->setMinimumHeight(fontMetrics().height() + 8);
-  status_->setContentsMargins(4, 0, 4, 0);
+  status_->setMinimumHeight(fontMetrics().height() + 4);
   build_ = new QLabel(this);
   SetControlId(build_, IDC_BUILD);
   build_->setTextFormat(Qt::PlainText);
@@ -295,6 +292,10 @@ DictDialog::DictDialog(BrowserServices& services, HAB hab)
   layout->addSpacing(4);
   layout->addLayout(middle, 1);
   layout->addLayout(files);
+  auto* rule = new QFrame(this);
+  rule->setFrameShape(QFrame::HLine);
+  rule->setFrameShadow(QFrame::Sunken);
+  layout->addWidget(rule);
   layout->addWidget(status_);
   setTabOrder(word_, mode_);
   setTabOrder(mode_, slider_);
@@ -605,21 +606,7 @@ void DictDialog::changeEvent(QEvent* event) {
 }
 
 void DictDialog::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F1) {
-    // Help for the control with the focus, when the subtable has a panel for it.
-    const QWidget* focus = focusWidget();
-    const int id = focus ? focus->property("controlId").toInt() : 0;
-    switch (id) {
-      case IDC_SEARCH: case IDC_ADD: case IDC_EXIT: case IDC_DELETE: case IDC_WORD:
-      case IDC_WORDLIST:
-        ShowHelp(id);
-        break;
-      default:
-        ShowHelp(0);
-        break;
-    }
-    return;
-  }
+  // Del in the list deletes the selected words, as the Delete button does.
   if (event->key() == Qt::Key_Delete && focusWidget() == list_) {
     Command(IDC_DELETE);
     return;
@@ -655,6 +642,7 @@ bool Browser::Start() {
     End();
     return false;
   }
+  if (services_.help) services_.help->Attach(dialog_.get());
   dialog_->show();
   return true;
 }

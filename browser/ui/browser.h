@@ -40,12 +40,15 @@ enum class BoxKind { kError, kQuestion };
 inline constexpr int MBID_OK = 1;
 inline constexpr int MBID_CANCEL = 2;
 
-// Help for the dialog, when there is a help instance.
+// Help for the dialog, when there is a help instance (F1 on a control is the help
+// instance's own business once the dialog is associated with it).
 class BrowserHelp {
  public:
   virtual ~BrowserHelp() = default;
-  // Shows the help panel for a control of the subtable, or (id 0) for the dialog.
-  virtual void ShowHelp(int panel) = 0;
+  // Called once the dialog exists: associates it with the help instance.
+  virtual void Attach(QDialog* dialog) = 0;
+  // Shows the help for a control of the dialog, or (0) for the dialog as a whole.
+  virtual void ShowHelp(int control) = 0;
 };
 
 // What the browser works with; the program gives the real ones, tests their own.
