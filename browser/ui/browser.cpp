@@ -589,7 +589,7 @@ void DictDialog::ShowFrame(int frame) {
 void DictDialog::SetStatus(const QString& text) { status_->setText(text); }
 
 void DictDialog::UpdateDeleteButton() {
-  delete_->setEnabled(idle_ && list_->selectionModel()->hasSelection());
+  delete_->setEnabled(list_->selectionModel()->hasSelection());
 }
 
 void DictDialog::EndDialog(int result) { done(result); }

@@ -373,6 +373,28 @@ class BrowserTest : public QObject {
     QCOMPARE(boxes_[0].title, QString("Add Error"));
   }
 
+  // --- help ------------------------------------------------------------------------------
+
+  void HelpGoesToTheHelpInstanceAndIsOffWithoutOne() {
+    struct RecordingHelp : BrowserHelp {
+      QDialog* attached = nullptr;
+      std::vector<int> shown;
+      void Attach(QDialog* dialog) override { attached = dialog; }
+      void ShowHelp(int control) override { shown.push_back(control); }
+    } help;
+    services_.help = &help;
+    DictDialog* dialog = StartBrowser();
+    QCOMPARE(help.attached, static_cast<QDialog*>(dialog));
+    QVERIFY(Control<QPushButton>(dialog, DID_HELP)->isEnabled());
+    Click(dialog, DID_HELP);
+    QCOMPARE(help.shown, std::vector<int>{0});
+    browser_->End();
+
+    services_.help = nullptr;
+    dialog = StartBrowser();
+    QVERIFY(!Control<QPushButton>(dialog, DID_HELP)->isEnabled());
+  }
+
   // --- the end ----------------------------------------------------------------------------
 
   void ExitEndsAndClosesTheDictionaryEvenWhileSearching() {
