@@ -18,10 +18,13 @@ using namespace platform;
 
 namespace {
 
-constexpr std::size_t kBatchWords = 512;  // words handed over at most in one send
+constexpr std::size_t kBatchWords = 1024;  // words handed over at most in one send
+constexpr ULONG kFlushTimer = 1;           // hands over what was collected ...
+constexpr ULONG kFlushPeriodMs = 40;       // ... this long after its first word came
 
 // What the object window keeps; its window words point here.
 struct ObjectState {
+  HWND hwnd = 0;        // the object window
   HWND hwndDialog = 0;
   ULONG search = 0;  // number of the current (or last) search
   enum class Phase {
@@ -43,6 +46,7 @@ std::unique_ptr<char, decltype(&std::free)> WordOf(MPARAM mp1) {
 
 void Flush(ObjectState& state) {
   if (state.batch.empty()) return;
+  (void)WinStopTimer(WinQueryAnchorBlock(state.hwnd), state.hwnd, kFlushTimer);
   (void)WinSendMsg(state.hwndDialog, UM_LISTWORDS, MPFROMP(&state.batch),
                    MPFROMLONG(state.search));
   state.batch.clear();
@@ -149,12 +153,21 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       auto word = WordOf(mp1);
       if (state->phase != Phase::kListing || !word) return 0;
       state->batch.push_back({std::string(word.get()), SHORT2FROMMP(mp2)});
-      const HMQ hmq = static_cast<HMQ>(WinQueryWindowULong(hwnd, QWL_HMQ));
-      if (state->batch.size() >= kBatchWords || !(WinQueryQueuePending(hmq) & QS_POSTMSG)) {
+      // Words are handed over in batches: a full one at once, else a little later, so a
+      // long listing costs few hand-overs and a short one shows without delay.
+      if (state->batch.size() >= kBatchWords) {
         Flush(*state);
+      } else if (state->batch.size() == 1) {
+        (void)WinStartTimer(WinQueryAnchorBlock(hwnd), hwnd, kFlushTimer, kFlushPeriodMs);
       }
       return 0;
     }
+    case WM_TIMER:
+      if (LONGFROMMP(mp1) == kFlushTimer) {
+        if (state->phase == Phase::kListing) Flush(*state);
+        (void)WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, kFlushTimer);
+      }
+      return 0;
     case UM_BEGINSEARCH:
       state->search = LONGFROMMP(mp1);
       state->phase = Phase::kListing;
@@ -196,6 +209,7 @@ HWND ObjectWindowThread::Start(HWND hwndDialog) {
         hwnd = WinCreateWindow(HWND_OBJECT, kObjectClass, nullptr, 0, 0, 0, 0, 0, HWND_OBJECT,
                                HWND_TOP, ID_OBJECTWINDOW, nullptr, nullptr);
       }
+      state.hwnd = hwnd;
       if (hwnd) WinSetWindowPtr(hwnd, QWL_USER, &state);
       made.set_value(hwnd);
       if (hwnd) {
