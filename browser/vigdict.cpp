@@ -41,7 +41,8 @@ std::unique_ptr<HelpManagerHelp> CreateHelp(HAB hab) {
   ULONG error = 0;
   helpmgr::HWNDHELP instance = helpmgr::WinCreateHelpInstance(hab, helpmgr::VigdictHelpInit(), &error);
   if (instance == nullptr) return nullptr;
-  if (error != 0) {
+  const helpmgr::HELPINIT init = helpmgr::VigdictHelpInit();
+  if (error != 0 || !helpmgr::PanelExists(init.library, helpmgr::kVigdictHelpTable)) {
     helpmgr::WinDestroyHelpInstance(instance);
     return nullptr;  // runs without help
   }
