@@ -67,7 +67,7 @@ const Library& FindLibrary(const std::string& name) {
   if (it != libraries.end()) return it->second;
   InitHelpPanels();
   Library lib;
-  static const QRegularExpression anchor(QStringLiteral("id=\"panel-(\\d+)\""));
+  static const QRegularExpression anchor(QStringLiteral("(?:name|id)=\"panel-(\\d+)\""));
   static const QRegularExpression object(
       QStringLiteral("<meta name=\"communication-object\" content=\"([a-z0-9_]+)\""));
   const QString dir = QStringLiteral(":/help/%1").arg(QString::fromStdString(key));

@@ -13,9 +13,11 @@ constexpr HelpSubtableEntry kMainWindowSubtable[] = {
 };
 
 // Subtable 502: the settings dialog and its pages; every id to the panel of the same id,
-// except 306 -> 305, 309 -> 308, 901 -> 501 and the OK button 1 -> 310.
+// except 306 -> 305, 309 -> 308 (number fields to their check or radio button) and 901 ->
+// 501 (the Help button to the notebook's). The OK button has a panel of its own (1): panel
+// 310 is the letters spin button's.
 constexpr HelpSubtableEntry kSettingsSubtable[] = {
-    {1, 310},     {2, 2},       {500, 500},   {501, 501},   {901, 501},
+    {1, 1},     {2, 2},       {500, 500},   {501, 501},   {901, 501},
     // Misspelled-word page.
     {938, 938},   {302, 302},   {305, 305},   {306, 305},   {307, 307},   {312, 312},
     {939, 939},
