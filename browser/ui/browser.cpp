@@ -215,7 +215,7 @@ DictDialog::DictDialog(BrowserServices& services, HAB hab)
   SetControlId(list_, IDC_WORDLIST);
   list_->setModel(model_);
   list_->setItemDelegate(new WordDelegate(*model_, list_));
-  list_->setSelectionMode(QAbstractItemView::MultiSelection);
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setUniformItemSizes(true);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
