@@ -129,6 +129,14 @@ class RealEngineTest : public QObject {
                                           "apply"}));
     QVERIFY(!::FindWord("applesauce"));
     QVERIFY(::FindWord("appletree"));
+
+    // A word of the dictionary file goes as well.
+    selection->clearSelection();
+    selection->select(dialog->Model().index(5, 0), QItemSelectionModel::Select);  // apply
+    Click(dialog, IDC_DELETE);
+    QCOMPARE(Status(dialog), QString("Word deleted"));
+    QVERIFY(!::FindWord("apply"));
+    QVERIFY(::FindWord("applied"));
   }
 
   void CloseMatchesOfAMisspelling() {
