@@ -21,6 +21,8 @@
 #include <QStyleOptionSlider>
 #include <QValidator>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
