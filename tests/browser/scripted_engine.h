@@ -4,6 +4,9 @@
 // chosen point until it is stopped and released, and fails the deletions it is told to.
 #pragma once
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -45,6 +48,7 @@ class ScriptedEngine : public DictionaryEngine {
   std::vector<std::string> deleteCalls, addCalls;
   std::atomic<bool> holding{false};   // a search waits at the hold point
   std::atomic<bool> running{false};   // a search call is under way
+  std::atomic<int> niceness{-100};    // the nice value of the last search's thread
 
   void Release() {
     std::lock_guard lock(mutex_);
@@ -86,6 +90,7 @@ class ScriptedEngine : public DictionaryEngine {
 
  private:
   void SetLast(const char* word, USHORT exactness) {
+    niceness = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
     std::lock_guard lock(mutex_);
     lastWord = word ? word : "(null)";
     lastExactness = exactness;

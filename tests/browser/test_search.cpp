@@ -130,6 +130,7 @@ TEST_F(SearchTest, ASearchThatEndsByItselfDeliversEveryWordThenTheEnd) {
     EXPECT_EQ(g_received.over, std::vector<ULONG>{search.number});
     EXPECT_EQ(g_received.countAtOver, std::vector<std::size_t>{2000});
     EXPECT_EQ(g_received.ended, std::vector<ULONG>{search.number});
+    EXPECT_EQ(engine_.niceness, 19) << "the search runs at the lowest normal priority";
     search.thread.join();
   }
   EXPECT_EQ(engine_.matchCalls, 1);
