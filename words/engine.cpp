@@ -372,7 +372,9 @@ ULONG FindWord(const char* word) {
 LONG LookUpWord(const char* word) {
   if (word == nullptr) return kLookUpNotAWord;
   try {
-    return Look(CurrentView(), word);
+    const Snapshot& view = CurrentView();
+    if (view.session && !IsStorableWord(word)) return kLookUpNotAWord;
+    return Look(view, word);
   } catch (...) {
     return kLookUpNotFound;
   }

@@ -50,7 +50,8 @@ TEST_F(EngineTest, LookupsIgnoreAsciiCase) {
   } cases[] = {{"hello", words::kLookUpDictionary}, {"HELLO", words::kLookUpDictionary},
                {"Helping", words::kLookUpDictionary}, {"they're", words::kLookUpDictionary},
                {"helo", words::kLookUpNotFound}, {"", words::kLookUpNotAWord},
-               {"applied", words::kLookUpDictionary}, {"paris", words::kLookUpDictionary}};
+               {"applied", words::kLookUpDictionary}, {"paris", words::kLookUpDictionary},
+               {"two words", words::kLookUpNotAWord}, {"x1", words::kLookUpNotAWord}};
   for (const auto& c : cases) {
     EXPECT_EQ(LookUpWord(c.word), c.status) << c.word;
     EXPECT_EQ(FindWord(c.word), (c.status > 0) ? 1u : 0u) << c.word;
