@@ -276,12 +276,16 @@ class TestAbout : public QObject {
     QVERIFY(orbits->Start());
     QVERIFY(orbits->Start());  // once only
     QTRY_VERIFY(orbits->RowsDrawn() > 130);  // a full pass
-    const QImage picture = orbits->Picture();
-    QCOMPARE(picture.size(), QSize(160, 120));
-    int lit = 0;
-    for (int y = 0; y < 120; ++y)
-      for (int x = 0; x < 160; ++x) lit += picture.pixel(x, y) != qRgb(0, 0, 0);
-    QVERIFY(lit > 100);
+    QCOMPARE(orbits->Picture().size(), QSize(160, 120));
+    // The rows drawn reach the picture through the GUI thread's queue: poll for them.
+    const auto lit = [orbits] {
+      const QImage picture = orbits->Picture();
+      int n = 0;
+      for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) n += picture.pixel(x, y) != qRgb(0, 0, 0);
+      return n;
+    };
+    QTRY_VERIFY(lit() > 100);
     // A double-click changes the map and starts over from row 0 on a cleared picture.
     QTest::mouseDClick(orbits, Qt::LeftButton);
     QCOMPARE(orbits->Map(), 1);
