@@ -82,6 +82,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -286,6 +287,18 @@ std::vector<std::string> CheckTreeBytes(std::string_view bytes, TreeCompare comp
                                         size_t max_findings = 50);
 // Flushes the handle's file (TreeFlush) and checks it. A failed flush is a finding.
 std::vector<std::string> CheckTree(TreeHandle handle, size_t max_findings = 50);
+
+// Reading every entry in order (scan.cpp), without the library: for loaders that want the
+// whole file at once. The callback sees each (key, data byte) in entry order; a scan that
+// finds damage stops there, after the entries before it. Any thread (no shared state).
+enum class TreeScanError {
+  kNone = 0,
+  kUnreadable,  // the file cannot be opened or read
+  kDamaged,     // not a tree file, or its header or leaf chain contradicts the format
+};
+using TreeEntryFn = std::function<void(std::string_view key, uint8_t data)>;
+[[nodiscard]] TreeScanError ScanTreeFile(const std::string& name, const TreeEntryFn& entry);
+[[nodiscard]] TreeScanError ScanTreeBytes(std::string_view bytes, const TreeEntryFn& entry);
 
 }  // namespace dictionary
 

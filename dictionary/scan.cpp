@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading every entry of a tree file in order, straight from its bytes: the header, then the
+// leaf chain from the first leaf to the last. The dictionary engine loads its index this way
+// (one read of the file, no page cache). Each leaf is checked as the library checks a node it
+// reads; a chain that is longer than the file, ends early or goes out of order is damage.
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "dictionary/treefile.h"
+#include "dictionary/treeint.h"
+
+namespace dictionary {
+
+using internal::Get32;
+using internal::Node;
+
+TreeScanError ScanTreeBytes(std::string_view bytes, const TreeEntryFn& entry) {
+  const auto* d = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (bytes.size() < 32) return TreeScanError::kDamaged;
+  const int32_t p = Get32(d);
+  if (p < 48 || TreeCheckWord(d) != static_cast<uint32_t>(Get32(d + 28))) return TreeScanError::kDamaged;
+  if (bytes.size() % static_cast<size_t>(p) != 0) return TreeScanError::kDamaged;
+  const int32_t root = Get32(d + 4), highest = Get32(d + 8), first = Get32(d + 12), last = Get32(d + 16);
+  const int32_t height = Get32(d + 24);
+  if (highest < 0 || static_cast<size_t>(highest) + 1 > bytes.size() / static_cast<size_t>(p)) return TreeScanError::kDamaged;
+  if (root == 0) return (height == 0) ? TreeScanError::kNone : TreeScanError::kDamaged;
+  if (first < 1 || first > highest || last < 1 || last > highest) return TreeScanError::kDamaged;
+  int32_t page = first;
+  int32_t previous = 0;
+  int32_t visited = 0;
+  std::string prev_key;
+  int prev_data = -1;
+  while (page != 0) {
+    if (page < 1 || page > highest || ++visited > highest) return TreeScanError::kDamaged;
+    uint8_t* pd = const_cast<uint8_t*>(d) + static_cast<size_t>(page) * static_cast<size_t>(p);
+    if (!internal::NodeProblem(pd, p, highest).empty()) return TreeScanError::kDamaged;
+    const Node n{pd, p};
+    if (!n.IsLeaf() || n.Prev() != previous) return TreeScanError::kDamaged;
+    for (int32_t i = 0; i < n.Entries(); ++i) {
+      const uint8_t* key = n.Key(i);
+      const int32_t length = n.KeyLength(i);
+      if (prev_data >= 0) {
+        const int c = TreeCompareKeys(reinterpret_cast<const uint8_t*>(prev_key.data()),
+                                      static_cast<int32_t>(prev_key.size()), key, length);
+        if (c > 0 || (c == 0 && prev_data >= n.Data(i))) return TreeScanError::kDamaged;
+      }
+      prev_key.assign(reinterpret_cast<const char*>(key), static_cast<size_t>(length));
+      prev_data = n.Data(i);
+      entry(std::string_view(prev_key), n.Data(i));
+    }
+    previous = page;
+    if (n.Next() == 0 && page != last) return TreeScanError::kDamaged;
+    page = n.Next();
+  }
+  return TreeScanError::kNone;
+}
+
+TreeScanError ScanTreeFile(const std::string& name, const TreeEntryFn& entry) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
+  if (!file) return TreeScanError::kUnreadable;
+  std::string bytes;
+  char buffer[1 << 16];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
+  if (std::ferror(file.get())) return TreeScanError::kUnreadable;
+  return ScanTreeBytes(bytes, entry);
+}
+
+}  // namespace dictionary

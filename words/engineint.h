@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Inside the dictionary engine: the session, its overlay of changes, and the steps the
+// exports (engine.cpp) are made of. Not for callers; they use dictionary/words.h.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "dictionary/words.h"
+#include "words/suggest.h"
+#include "words/wordindex.h"
+
+namespace words::engine {
+
+// What changed since the dictionary was read: never changed once published; a change
+// publishes a new one.
+struct Overlay {
+  WordIndex user;                            // the user-word file's words
+  std::unordered_set<std::string> deleted;   // folded dictionary words deleted from the file
+};
+
+// One open dictionary.
+struct Session {
+  std::string dictionary;                     // dictionary file path
+  std::string userWords;                      // user-word file path; empty when none
+  bool dictionaryWritable = false;            // DeleteWord may change the dictionary file
+  bool userWritable = false;                  // AddWord and DeleteWord may write userWords
+  std::shared_ptr<const WordIndex> main;      // the dictionary's words; never changed
+  std::shared_ptr<const Overlay> overlay;     // guarded by the engine's state lock
+
+  // Searchers over main, kept between searches (each holds scratch as large as the index).
+  Suggester* AcquireSuggester();
+  void ReleaseSuggester(Suggester* s);
+  std::mutex poolMutex;
+  std::vector<std::unique_ptr<Suggester>> pool;
+};
+
+// A consistent view for one operation.
+struct Snapshot {
+  std::shared_ptr<Session> session;           // null when nothing is open
+  std::shared_ptr<const Overlay> overlay;
+};
+
+// One word found by a search or a listing.
+struct Found {
+  std::string word;
+  USHORT score;
+  USHORT mark;
+};
+
+Snapshot TakeSnapshot();
+void Install(std::shared_ptr<Session> session);
+void ReplaceOverlay(Session& session, std::shared_ptr<const Overlay> overlay);
+std::timed_mutex& ChangeMutex();
+void SetPost(PostMsgFn post);
+
+// Reads the dictionary file (and the side file when readable) into index. kDictOpen,
+// kDictMissing or kDictDamaged.
+USHORT LoadMainIndex(const std::string& dictionary, const std::string& side, WordIndex* index);
+// Builds a session; the InitDictionary codes (98 comes as std::bad_alloc).
+USHORT Open(const char* dictionary, const char* user_words, const char* side_file,
+            std::shared_ptr<Session>* out);
+bool PostWait(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2, volatile ULONG* running);
+std::vector<Found> FindMatches(const Snapshot& snap, std::string_view word, int exactness,
+                               const StopFn& stop);
+std::vector<Found> StemWords(const Snapshot& snap, std::string_view stem, volatile ULONG* running);
+LONG Look(const Snapshot& snap, std::string_view word);
+bool DeleteFromDictionary(Session& session, std::string_view word);
+
+// Deletes the entry of word from the dictionary file at path, on a copy that replaces the
+// file by rename (wordfile.cpp). True when the file no longer holds the word.
+bool DeleteFromTreeFile(const std::string& path, std::string_view word);
+
+}  // namespace words::engine
