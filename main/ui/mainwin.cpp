@@ -163,13 +163,12 @@ QColor MainWindow::IndexColor(int index) {
   return kColors[index >= 0 && index <= 15 ? index : 15];
 }
 
-MainWindow::MainWindow(HAB hab, Settings& settings, ProgramState& program, WordState& words,
-                       MainServices services, USHORT codePage)
+MainWindow::MainWindow(HAB hab, Settings& settings, Checker& checker, MainServices services,
+                       USHORT codePage)
     : QDialog(nullptr),
       hab_(hab),
       settings_(settings),
-      program_(program),
-      words_(words),
+      checker_(checker),
       services_(std::move(services)),
       code_page_(codePage) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -244,7 +243,7 @@ MainWindow::MainWindow(HAB hab, Settings& settings, ProgramState& program, WordS
   }
   platform::WinSetWindowPtr(hwnd_status_, platform::QWL_USER, this);
   hwnd_ = hwnd;
-  program_.HwndMain.store(hwnd_);
+  checker_.setup.hwndMain = hwnd_;
 
   // The pop-up menu (9000) and the tray menu with the window-menu items.
   popup_menu_ = new QMenu(this);
@@ -275,7 +274,7 @@ MainWindow::MainWindow(HAB hab, Settings& settings, ProgramState& program, WordS
     Proc(WM_CONTROL, platform::MPFROM2SHORT(ID_CHECKBOX, 1), 0);
     // Away from the window the hooks follow the box at once.
     if (main_active_ == 0 && !in_dialog_) {
-      if (program_.CheckingPaused.load() != 0) {
+      if (checker_.CheckingPaused.load() != 0) {
         ReleaseHooks(0);
       } else {
         LoadHooks();
@@ -311,7 +310,7 @@ MainWindow::~MainWindow() {
     const HWND hwnd = hwnd_;
     platform::WinDestroyWindow(hwnd);  // WM_DESTROY: bubble help deregistered
     platform::WinSetWindowPtr(hwnd, platform::QWL_USER, nullptr);
-    program_.HwndMain.store(0);
+    checker_.setup.hwndMain = 0;
   }
 }
 
@@ -384,7 +383,7 @@ MRESULT MainWindow::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_INITDLG: {
       main_minimized_ = 0;
-      check_->setChecked(program_.CheckingPaused.load() == 0);
+      check_->setChecked(checker_.CheckingPaused.load() == 0);
       word_field_->lineEdit()->setMaxLength(kWordFieldLimit);
       setWindowTitle("Orthovigil");
       SetStatus("");
@@ -417,7 +416,7 @@ MRESULT MainWindow::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 
     case UM_CHECKERREADY:
-      if (program_.CheckingPaused.load() == 0) {
+      if (checker_.CheckingPaused.load() == 0) {
         const HWND object = services_.objectWindow ? services_.objectWindow() : 0;
         const ULONG loaded =
             services_.loadHook ? services_.loadHook(hab_, hwnd_, object, r.fHotKeys) : 0;
@@ -444,7 +443,7 @@ MRESULT MainWindow::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
       minimized_at_report_ = main_minimized_;
       SetStatus("Word not found in Dictionary");
       char word[kReportedWordSize + 1] = {};
-      std::memcpy(word, words_.ReportedWord, kReportedWordSize);
+      std::memcpy(word, checker_.word.ReportedWord, kReportedWordSize);
       word_field_->insertItem(0, FromCp(code_page_, word));
       word_field_->setCurrentIndex(0);
       if (r.fPopupIfMinimized != 0 && main_minimized_ != 0) RestoreToRestoredPos();
@@ -511,7 +510,7 @@ MRESULT MainWindow::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
         StopTimer(kColorTimer);
         if (background_ != kNormalBackground) ApplyBackground(kNormalBackground);
         StopTimer(kFloatEndTimer);
-      } else if (program_.CheckingPaused.load() == 0) {
+      } else if (checker_.CheckingPaused.load() == 0) {
         LoadHooks();
         main_active_ = 0;
         if (r.fAlwaysFloat != 0) StartTimer(kFloatTimer, 500);
@@ -524,13 +523,13 @@ MRESULT MainWindow::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
 
     case WM_CONTROL:
       if (platform::SHORT1FROMMP(mp1) == ID_CHECKBOX && platform::SHORT2FROMMP(mp1) == 1) {
-        program_.CheckingPaused.store(check_->isChecked() ? 0 : 1);
+        checker_.CheckingPaused.store(check_->isChecked() ? 0 : 1);
         UpdateTray();
       }
       return 0;
 
     case WM_HELP:
-      program_.CheckingPaused.store(1);
+      checker_.CheckingPaused.store(1);
       UpdateTray();
       return 0;
 
@@ -541,7 +540,7 @@ MRESULT MainWindow::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CHAR:
       if (IsSwitchBackKey(settings_, platform::LONGFROMMP(mp1))) {
         (void)platform::WinPostMsg(hwnd_, UM_SWITCHBACK,
-                                   platform::MPFROMLONG(program_.TargetWindow.load()), 0);
+                                   platform::MPFROMLONG(checker_.TargetWindow.load()), 0);
       }
       return 0;
 
@@ -559,7 +558,7 @@ MRESULT MainWindow::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
       // Switch to Orthovigil: the word field gets the focus.
       if (r.fHotKeys == 0 || !IsSwitchToChord(settings_, platform::LONGFROMMP(mp1))) return 0;
       main_active_ = 1;
-      program_.TargetWindow.store(platform::LONGFROMMP(mp2));
+      checker_.TargetWindow.store(platform::LONGFROMMP(mp2));
       ReleaseHooks(0);
       QMSG pending{};
       (void)platform::WinPeekMsg(hab_, &pending, 0, WM_USER, WM_USER + 50, platform::PM_REMOVE);
@@ -644,10 +643,10 @@ void MainWindow::Command(ULONG id) {
 
     case ID_MATCH: {
       const std::string word = WordFieldText(kAddWordChars);
-      std::memset(words_.ReportedWord, 0, kReportedWordSize);
-      std::memcpy(words_.ReportedWord, word.data(),
+      std::memset(checker_.word.ReportedWord, 0, kReportedWordSize);
+      std::memcpy(checker_.word.ReportedWord, word.data(),
                   std::min<std::size_t>(word.size(), kReportedWordSize - 1));
-      program_.CheckingPaused.store(1);
+      checker_.CheckingPaused.store(1);
       in_dialog_ = true;
       std::string replacement;
       const int result =
@@ -666,7 +665,7 @@ void MainWindow::Command(ULONG id) {
     }
 
     case IDM_ABOUT:
-      program_.CheckingPaused.store(1);
+      checker_.CheckingPaused.store(1);
       in_dialog_ = true;
       if (services_.runAbout) services_.runAbout(this);
       in_dialog_ = false;
@@ -674,7 +673,7 @@ void MainWindow::Command(ULONG id) {
       return;
 
     case IDM_SETTINGS: {
-      program_.CheckingPaused.store(1);
+      checker_.CheckingPaused.store(1);
       in_dialog_ = true;
       const int result = services_.runSettings ? services_.runSettings(this) : 0;
       in_dialog_ = false;
@@ -691,7 +690,7 @@ void MainWindow::Command(ULONG id) {
 
     case IDM_HELP:
       if (!services_.showHelp) return;
-      program_.CheckingPaused.store(1);
+      checker_.CheckingPaused.store(1);
       UpdateTray();
       services_.showHelp(this);
       return;
@@ -712,7 +711,7 @@ void MainWindow::Command(ULONG id) {
 }
 
 void MainWindow::ResumeChecking() {
-  if (check_->isChecked()) program_.CheckingPaused.store(0);
+  if (check_->isChecked()) checker_.CheckingPaused.store(0);
   UpdateTray();
 }
 
@@ -751,7 +750,7 @@ void MainWindow::UpdateSwitchTexts() {
 }
 
 void MainWindow::UpdateTray() {
-  const bool on = program_.CheckingPaused.load() == 0;
+  const bool on = checker_.CheckingPaused.load() == 0;
   if (tray_check_ != nullptr) tray_check_->setChecked(check_->isChecked());
   if (tray_ != nullptr) {
     tray_->setIcon(OrthovigIcon(on));
@@ -918,7 +917,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         (flags & platform::KC_CTRL) != 0 && (flags & platform::KC_KEYUP) == 0 &&
         (flags & platform::KC_VIRTUALKEY) != 0 && vkey == platform::VK_PAGEDOWN) {
       (void)platform::WinPostMsg(hwnd_, UM_SWITCHBACK,
-                                 platform::MPFROMLONG(program_.TargetWindow.load()), 0);
+                                 platform::MPFROMLONG(checker_.TargetWindow.load()), 0);
       return true;
     }
     if (!params.pending) Proc(WM_CHAR, params.mp1, params.mp2);

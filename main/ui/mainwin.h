@@ -27,9 +27,8 @@
 #include <memory>
 #include <string>
 
-#include "main/core/program.h"
+#include "main/check/checkthread.h"
 #include "main/core/settings.h"
-#include "main/core/wordassembler.h"
 #include "platform/messages.h"
 
 class QCheckBox;
@@ -65,17 +64,9 @@ inline constexpr ULONG WM_CONTEXTMENU = 0x0093;     // mp1: x | y << 16, window 
 inline constexpr ULONG SWP_MINIMIZE = 0x0400;
 inline constexpr ULONG SWP_RESTORE = 0x1000;
 
-// Private messages of the main window (the hook's and the sound server's are in their
-// headers).
-inline constexpr ULONG UM_DICTFAILED = 0x1003;
-inline constexpr ULONG UM_CHECKERREADY = 0x1004;
-inline constexpr ULONG UM_NOQUEUE = 0x1005;
-inline constexpr ULONG UM_HOTKEY = 0x100A;
-inline constexpr ULONG UM_SWITCHBACK = 0x100B;
-inline constexpr ULONG UM_NOOBJECTWINDOW = 0x100C;
-inline constexpr ULONG UM_STARTIDLETIMER = 0x100D;
-inline constexpr ULONG UM_STARTCHECKER = 0x1012;
-inline constexpr ULONG UM_HELPCLOSED = 0x1064;
+// Private messages of the main window beyond those of the checking thread
+// (main/check/checkthread.h) and the sound server (main/sound/sound.h).
+inline constexpr ULONG UM_HELPCLOSED = 0x1064;  // the help window was closed
 
 // Controls, commands and menu items.
 inline constexpr ULONG DID_CANCEL = 2;
@@ -140,10 +131,11 @@ class MainWindow : public QDialog {
 
  public:
   // Creates the message windows (the caller's thread must have hab and a queue) and the
-  // widgets, and runs WM_INITDLG. settings, program and words outlive the window.
-  // Check Valid() afterwards. GUI thread.
-  MainWindow(HAB hab, Settings& settings, ProgramState& program, WordState& words,
-             MainServices services, USHORT codePage = 850);
+  // widgets, and runs WM_INITDLG. settings and checker outlive the window; the window
+  // reads and writes the checker's CheckingPaused, TargetWindow and ReportedWord, and
+  // becomes its setup.hwndMain. Check Valid() afterwards. GUI thread.
+  MainWindow(HAB hab, Settings& settings, Checker& checker, MainServices services,
+             USHORT codePage = 850);
   ~MainWindow() override;
 
   // False when the message window could not be made ("Error Loading Dialog ").
@@ -219,8 +211,7 @@ class MainWindow : public QDialog {
 
   HAB hab_;
   Settings& settings_;
-  ProgramState& program_;
-  WordState& words_;
+  Checker& checker_;
   MainServices services_;
   USHORT code_page_;
   HWND hwnd_ = 0;         // the message window ("Orthovigil")

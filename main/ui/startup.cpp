@@ -27,8 +27,8 @@ const char* BuildNumber() {
   return number;
 }
 
-Startup::Startup(StartupConfig config, WordState& words)
-    : config_(std::move(config)), words_(words) {}
+Startup::Startup(StartupConfig config, Checker& checker)
+    : config_(std::move(config)), checker_(checker) {}
 
 Startup::~Startup() {
   if (!ended_) (void)End();
@@ -68,12 +68,15 @@ bool Startup::Begin(int argc, const char* const* argv) {
     log_redirected_ = out && err;
   }
 
-  if (settings_.Record.fStartDisabled != 0) program_.CheckingPaused.store(1);
+  if (settings_.Record.fStartDisabled != 0) checker_.CheckingPaused.store(1);
 
-  if (config_.beforeWindow) config_.beforeWindow(settings_, program_);
+  checker_.setup.habMain = hab_;
+  checker_.setup.settings = &settings_;
+  checker_.setup.codePage = config_.codePage;
+  if (config_.beforeWindow) config_.beforeWindow(settings_);
   if (config_.showLogo) config_.showLogo();
 
-  window_ = std::make_unique<MainWindow>(hab_, settings_, program_, words_, config_.services,
+  window_ = std::make_unique<MainWindow>(hab_, settings_, checker_, config_.services,
                                          config_.codePage);
   if (!window_->Valid()) {
     window_.reset();
@@ -133,8 +136,8 @@ int Startup::End() {
   return status;
 }
 
-int OrthovigMain(int argc, const char* const* argv, StartupConfig config, WordState& words) {
-  Startup startup(std::move(config), words);
+int OrthovigMain(int argc, const char* const* argv, StartupConfig config, Checker& checker) {
+  Startup startup(std::move(config), checker);
   if (startup.Begin(argc, argv)) (void)startup.Run();
   return startup.End();
 }

@@ -19,9 +19,8 @@
 #include <memory>
 #include <string>
 
-#include "main/core/program.h"
+#include "main/check/checkthread.h"
 #include "main/core/settings.h"
-#include "main/core/wordassembler.h"
 #include "main/ui/mainwin.h"
 #include "platform/semaphore.h"
 
@@ -38,13 +37,12 @@ inline constexpr const char* kEventSemName = "/SEM32/ORTHOVIGIL/ORTHOVIGIL.SEM";
 // end are those of the main window.
 struct StartupConfig {
   MainServices services;
-  // Ends the checking thread: WM_QUIT to its object window and a wait for the thread. Called
-  // by End only when the window was not dismissed by a failure message before the thread
-  // was started. Empty: nothing to end.
+  // Ends the checking thread: WM_QUIT to its object window and a wait for the thread
+  // (which may still be starting, or may have ended after a failure). Empty: nothing to end.
   std::function<void()> stopChecker;
-  // Sets up what needs the main window's handle and the settings before the window exists
-  // (the sound server's setup, the checking thread's values). May be empty.
-  std::function<void(Settings&, ProgramState&)> beforeWindow;
+  // Sets up what needs the settings before the window exists (the checking thread's
+  // setup). May be empty.
+  std::function<void(Settings&)> beforeWindow;
   // Shows the start-up logo; may be empty.
   std::function<void()> showLogo;
   std::string profileName = kProfileName;  // the settings profile
@@ -59,7 +57,8 @@ struct StartupConfig {
 
 class Startup {
  public:
-  Startup(StartupConfig config, WordState& words);
+  // checker outlives the object; its setup.settings is set to the settings read here.
+  Startup(StartupConfig config, Checker& checker);
   ~Startup();
   Startup(const Startup&) = delete;
   Startup& operator=(const Startup&) = delete;
@@ -74,15 +73,13 @@ class Startup {
 
   MainWindow* Window() { return window_.get(); }
   Settings& GetSettings() { return settings_; }
-  ProgramState& Program() { return program_; }
   [[nodiscard]] const std::string& ErrorText() const { return error_; }
   [[nodiscard]] bool LogRedirected() const { return log_redirected_; }
 
  private:
   StartupConfig config_;
-  WordState& words_;
+  Checker& checker_;
   Settings settings_;
-  ProgramState program_;
   HAB hab_ = 0;
   platform::HMQ hmq_ = 0;
   void* shared_ = nullptr;           // the single-instance block (holds the window handle)
@@ -95,6 +92,6 @@ class Startup {
 };
 
 // The whole program: Begin, Run, End. Returns the exit status.
-int OrthovigMain(int argc, const char* const* argv, StartupConfig config, WordState& words);
+int OrthovigMain(int argc, const char* const* argv, StartupConfig config, Checker& checker);
 
 }  // namespace orthovig::ui

@@ -90,8 +90,7 @@ class MainWindowTest : public QObject {
   std::vector<Box> boxes_;
   Recorder rec_;
   Settings settings_;
-  ProgramState program_;
-  WordState words_;
+  Checker checker_;
   std::unique_ptr<MainWindow> w_;
   std::vector<int> dismissals_;
 
@@ -120,15 +119,15 @@ class MainWindowTest : public QObject {
     };
     s.runMatchDialog = [this](QWidget*, const std::string& word, std::string* replacement) {
       rec_.matchWords.push_back(word);
-      rec_.pausedInDialog = program_.CheckingPaused.load();
+      rec_.pausedInDialog = checker_.CheckingPaused.load();
       *replacement = rec_.matchReplacement;
       return rec_.matchResult;
     };
     s.runSettings = [this](QWidget*) {
-      rec_.pausedInDialog = program_.CheckingPaused.load();
+      rec_.pausedInDialog = checker_.CheckingPaused.load();
       return rec_.settingsResult;
     };
-    s.runAbout = [this](QWidget*) { rec_.pausedInDialog = program_.CheckingPaused.load(); };
+    s.runAbout = [this](QWidget*) { rec_.pausedInDialog = checker_.CheckingPaused.load(); };
     s.soundWindow = [this] { return rec_.soundWindow; };
     s.writeProfile = [this](Settings&, const SWP& pos) {
       ++rec_.profileWrites;
@@ -147,13 +146,13 @@ class MainWindowTest : public QObject {
     settings_.HotKeysOn = settings_.Record.fHotKeys;
     settings_.AbbreviationsOn = settings_.Record.fAbbreviations;
     if (change) change(settings_);
-    program_.CheckingPaused.store(settings_.Record.fStartDisabled);
-    program_.TargetWindow.store(0);
-    std::memset(words_.ReportedWord, 0, sizeof words_.ReportedWord);
+    checker_.CheckingPaused.store(settings_.Record.fStartDisabled);
+    checker_.TargetWindow.store(0);
+    std::memset(checker_.word.ReportedWord, 0, sizeof checker_.word.ReportedWord);
     rec_.hooks.clear();
     boxes_.clear();
     dismissals_.clear();
-    w_ = std::make_unique<MainWindow>(hab_, settings_, program_, words_, Services());
+    w_ = std::make_unique<MainWindow>(hab_, settings_, checker_, Services());
     QVERIFY(w_->Valid());
     connect(w_.get(), &MainWindow::dismissed, this, [this](int r) { dismissals_.push_back(r); });
     w_->ShowAtStart();
@@ -171,7 +170,7 @@ class MainWindowTest : public QObject {
   void Drain() { (void)platform::WinDrainMsgQueue(hab_, nullptr); }
 
   void Misspell(const char* word) {
-    std::strncpy(words_.ReportedWord, word, sizeof words_.ReportedWord - 1);
+    std::strncpy(checker_.word.ReportedWord, word, sizeof checker_.word.ReportedWord - 1);
     Send(UM_MISSPELLED);
   }
 
@@ -299,7 +298,7 @@ class MainWindowTest : public QObject {
     Send(WM_ACTIVATE, platform::MPFROM2SHORT(1, 0));
     QTest::mouseClick(w_->CheckBox(), Qt::LeftButton, {}, QPoint(6, w_->CheckBox()->height() / 2));
     QVERIFY(w_->CheckBox()->isChecked());
-    QCOMPARE(program_.CheckingPaused.load(), 0u);
+    QCOMPARE(checker_.CheckingPaused.load(), 0u);
     Send(WM_ACTIVATE, platform::MPFROM2SHORT(0, 0));
     QCOMPARE(Loads(), 1);
     QVERIFY(!w_->MainActive());
@@ -449,20 +448,20 @@ class MainWindowTest : public QObject {
     QTest::keyClick(w_->WordField()->lineEdit(), Qt::Key_Return);  // Match is the default
     QCOMPARE(rec_.matchWords, std::vector<std::string>{"Teh"});
     QCOMPARE(rec_.pausedInDialog, 1u);
-    QCOMPARE(program_.CheckingPaused.load(), 0u);
-    QCOMPARE(std::string(words_.ReportedWord), std::string("Teh"));
+    QCOMPARE(checker_.CheckingPaused.load(), 0u);
+    QCOMPARE(std::string(checker_.word.ReportedWord), std::string("Teh"));
     QCOMPARE(rec_.played, std::vector<std::string>{"The"});
     // Cancelled: nothing typed; an empty field opens the dialog without a word.
     rec_.matchResult = 1;
     w_->WordField()->setEditText("");
     QTest::mouseClick(w_->MatchButton(), Qt::LeftButton);
     QCOMPARE(rec_.matchWords.back(), std::string());
-    QCOMPARE(std::string(words_.ReportedWord), std::string());
+    QCOMPARE(std::string(checker_.word.ReportedWord), std::string());
     QCOMPARE(rec_.played.size(), std::size_t(1));
     // With checking switched off it stays off after the dialog.
     QTest::mouseClick(w_->CheckBox(), Qt::LeftButton, {}, QPoint(6, w_->CheckBox()->height() / 2));
     QTest::mouseClick(w_->MatchButton(), Qt::LeftButton);
-    QCOMPARE(program_.CheckingPaused.load(), 1u);
+    QCOMPARE(checker_.CheckingPaused.load(), 1u);
   }
 
   void menuSwitchesShowTheirState() {
@@ -485,7 +484,7 @@ class MainWindowTest : public QObject {
     }
     w_->PopupAction(IDM_SETTINGS)->trigger();
     QCOMPARE(rec_.pausedInDialog, 1u);
-    QCOMPARE(program_.CheckingPaused.load(), 0u);
+    QCOMPARE(checker_.CheckingPaused.load(), 0u);
     QVERIFY(TakePosted(hab_, rec_.soundWindow, UM_SETTINGSCHANGED));
     QVERIFY(TakePosted(hab_, rec_.objectWindow, UM_SETTINGSCHANGED));
     QCOMPARE(rec_.profileWrites, 0);
@@ -497,7 +496,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(rec_.profileWrites, 1);
     w_->PopupAction(IDM_ABOUT)->trigger();
     QCOMPARE(rec_.pausedInDialog, 1u);
-    QCOMPARE(program_.CheckingPaused.load(), 0u);
+    QCOMPARE(checker_.CheckingPaused.load(), 0u);
   }
 
   void savingWhileMinimisedStoresTheRestoredPosition() {
@@ -513,7 +512,7 @@ class MainWindowTest : public QObject {
 
   void switchBackGivesTheFocusToTheTargetWindow() {
     Open();
-    program_.TargetWindow.store(0xD0000042u);
+    checker_.TargetWindow.store(0xD0000042u);
     Send(WM_CHAR, Chord(0x26, 0x0030 | 0x0004));  // Ctrl+Alt+L typed in the window
     QVERIFY(rec_.focused.empty());  // posted
     Drain();
@@ -533,7 +532,7 @@ class MainWindowTest : public QObject {
     Drain();
     platform::WinPostMsg(w_->Hwnd(), UM_KEYPROCESSED, 0, 0);  // waiting: removed unprocessed
     Send(UM_HOTKEY, Chord(0x19, 0x0030), 0xD0000007u);
-    QCOMPARE(program_.TargetWindow.load(), 0xD0000007u);
+    QCOMPARE(checker_.TargetWindow.load(), 0xD0000007u);
     QVERIFY(w_->MainActive());
     QVERIFY(!rec_.hooks.back().load);
     QVERIFY(!TakePosted(hab_, w_->Hwnd(), UM_KEYPROCESSED));
@@ -541,12 +540,12 @@ class MainWindowTest : public QObject {
     Open();
     Send(WM_COMMAND, IDM_HOTKEYS);
     Send(UM_HOTKEY, Chord(0x19, 0x0030), 0xD0000009u);
-    QCOMPARE(program_.TargetWindow.load(), 0u);
+    QCOMPARE(checker_.TargetWindow.load(), 0u);
     QVERIFY(!w_->MainActive());
     // Switch Back's chord arriving as a hot key does nothing either.
     Send(WM_COMMAND, IDM_HOTKEYS);
     Send(UM_HOTKEY, Chord(0x26, 0x0030), 0xD0000009u);
-    QCOMPARE(program_.TargetWindow.load(), 0u);
+    QCOMPARE(checker_.TargetWindow.load(), 0u);
   }
 
   void statusLineTakesTextFromAnotherThread() {
@@ -571,12 +570,12 @@ class MainWindowTest : public QObject {
     QVERIFY(toggle != nullptr);
     QVERIFY(toggle->isChecked());
     toggle->trigger();  // off
-    QCOMPARE(program_.CheckingPaused.load(), 1u);
+    QCOMPARE(checker_.CheckingPaused.load(), 1u);
     QVERIFY(!w_->CheckBox()->isChecked());
     QCOMPARE(rec_.hooks.size(), std::size_t(1));
     QVERIFY(!rec_.hooks[0].load);
     toggle->trigger();  // on again
-    QCOMPARE(program_.CheckingPaused.load(), 0u);
+    QCOMPARE(checker_.CheckingPaused.load(), 0u);
     QVERIFY(rec_.hooks.back().load);
   }
 };

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Word replacement by keystroke playback: the keyboard table (which key, with or without
+// Shift, types each character of the code page on the desktop's keyboard) and PlayWord,
+// which turns "delete the reported word and what followed it, type the new word" into a
+// queue of keystroke records for the hook library's playback hook.
+#pragma once
+
+#include "main/check/checkthread.h"
+
+namespace orthovig {
+
+// Results of BuildKeyboardTable.
+inline constexpr int kKeyboardOk = 0;
+inline constexpr int kKeyboardNotOpened = 1;     // the desktop's keyboard could not be reached
+inline constexpr int kKeyboardNoCodePage = 2;    // the code page is not a supported one
+inline constexpr int kKeyboardNoTranslation = 3; // a key could not be translated
+
+// Texts the main window shows for results 1, 2 and 3 (title "Orthovigil Error").
+[[nodiscard]] const char* KeyboardTableErrorText(int result);
+
+// The playback record templates: character down and up, Shift down and up, Backspace down
+// and up (message WM_VIOCHAR). Index with the constants below.
+enum KeyTemplate { kCharDown, kCharUp, kShiftDown, kShiftUp, kBackspaceDown, kBackspaceUp };
+[[nodiscard]] const QMSG& KeystrokeTemplate(KeyTemplate which);
+
+// Builds checker.keyboardTable from the desktop's keyboard map (QueryDesktopKeyChar: scan
+// codes 1..99 but 29 and 42, shift levels 0 and 1, converted to setup.codePage). Writes
+// the trace line "codepage is N". Returns kKeyboardOk or one of the three failures. Needs
+// the hook library's backend (it starts it when needed). Main thread, once at start-up.
+[[nodiscard]] int BuildKeyboardTable(Checker& checker);
+
+// Builds the table from a function that answers like QueryDesktopKeyChar (for tests and
+// for other keyboards). Returns as above.
+using KeyCharFn = bool (*)(UCHAR scanCode, int shiftLevel, char32_t* character);
+[[nodiscard]] int BuildKeyboardTableFrom(Checker& checker, KeyCharFn keyChar);
+
+// The first entry for ch (an upper-case ASCII letter is looked up in lower case), null
+// when no key types it. Any thread.
+[[nodiscard]] const KeyboardEntry* FindKey(const KeyboardTable& table, UCHAR ch);
+
+// What PlayWord did.
+enum class PlayResult {
+  kPlayed,           // UM_PLAYBACK posted with the queue
+  kNoTarget,         // no typing window yet, or it is the main window: nothing done
+  kPositionUnknown,  // TrailCount was 0 (or less): the word's place in the window is not
+                     // known, nothing played, the status line says so
+  kKeyMissing,       // a character of newWord has no key: "Error in Replace" shown
+  kTooLong,          // the queue would not fit its 200 records: nothing played
+  kNotPosted,        // the object window did not take UM_PLAYBACK
+};
+
+// Replaces ReportedWord and the TrailCount keys typed after it by newWord (code-page bytes,
+// zero-terminated) in the window that had the last keystroke: TargetWindow := that window,
+// the main window lowered and the focus given to the target, the queue built (Backspace
+// pairs, then each character with Shift where needed; times as fFastBackspace asks),
+// TrailCount := 0, UM_PLAYBACK posted to the object window. The checking thread then
+// plays it with the input hooks released. Main thread (Replace) or checking thread
+// (abbreviations); never both at once.
+PlayResult PlayWord(Checker& checker, const char* newWord);
+
+// Builds the queue of PlayWord into queue without side effects: deleteCount Backspace
+// pairs, then newWord. Returns kPlayed, kPositionUnknown (deleteCount <= 0), kKeyMissing
+// (*missing = the character) or kTooLong. Any thread.
+PlayResult BuildPlayback(const KeyboardTable& table, LONG deleteCount, const char* newWord,
+                         bool fastBackspace, PlaybackQueue& queue, UCHAR* missing);
+
+}  // namespace orthovig
