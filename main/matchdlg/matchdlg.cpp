@@ -16,11 +16,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <qdrawutil.h>
 
 #include <cstring>
 
+#include "help/controlid.h"
 #include "main/ui/mainwin.h"
 #include "main/ui/msgbox.h"
 #include "main/xcept/xcept.h"
@@ -92,12 +94,10 @@ MatchDialog::MatchDialog(HAB hab, Settings& settings, const std::string& word,
       code_page_(codePage) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setWindowTitle("Orthovigil Match Listing");
-  setObjectName("OrthovigilMatch");
   setToolTip("This is the Match dialog");
 
   auto* wordLabel = new QLabel("&Word:", this);
   word_ = new QLineEdit(this);
-  word_->setObjectName("matchWord");
   word_->setMaxLength(kMatchedWordSize - 1);
   word_->setToolTip("The match is run against the word in this field");
   wordLabel->setBuddy(word_);
@@ -106,7 +106,6 @@ MatchDialog::MatchDialog(HAB hab, Settings& settings, const std::string& word,
   match_->setToolTip("Starts another match");
   auto* listLabel = new QLabel("Matches", this);
   list_ = new QListWidget(this);
-  list_->setObjectName("matchList");
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setToolTip("Shows the matches with the best match first");
   list_->setMinimumHeight(170);
@@ -167,6 +166,17 @@ MatchDialog::MatchDialog(HAB hab, Settings& settings, const std::string& word,
   column->addSpacing(4);
   column->addLayout(buttons);
 
+  vighelpids::SetControlId(this, ID_MATCHDLG);
+  vighelpids::SetControlId(word_, ID_MATCHWORD);
+  vighelpids::SetControlId(list_, ID_MATCHLIST);
+  vighelpids::SetControlId(match_, ID_MATCHBUTTON);
+  vighelpids::SetControlId(status_, ID_MATCHSTATUS);
+  vighelpids::SetControlId(copy_, ID_COPY);
+  vighelpids::SetControlId(slider_, ID_SLIDER);
+  vighelpids::SetControlId(exactness_, ID_EXACTNESS);
+  vighelpids::SetControlId(replace_, ID_REPLACE);
+  vighelpids::SetControlId(cancel_, ID_MATCHCANCEL);
+
   connect(match_, &QPushButton::clicked, this, [this] { Command(ID_MATCHBUTTON); });
   connect(copy_, &QPushButton::clicked, this, [this] { Command(ID_COPY); });
   connect(replace_, &QPushButton::clicked, this, [this] {
@@ -178,7 +188,9 @@ MatchDialog::MatchDialog(HAB hab, Settings& settings, const std::string& word,
       Proc(ui::WM_CONTROL, platform::MPFROM2SHORT(ID_MATCHLIST, LN_SELECT), 0);
     }
   });
-  connect(list_, &QListWidget::itemActivated, this, [this] {
+  connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    // Enter on the keyboard cursor's match (or a double click) picks that match.
+    if (item != nullptr && !item->isSelected()) item->setSelected(true);
     Proc(ui::WM_CONTROL, platform::MPFROM2SHORT(ID_MATCHLIST, LN_ENTER), 0);
   });
   connect(slider_, &QSlider::valueChanged, this, [this] {
@@ -325,6 +337,10 @@ MRESULT MatchDialog::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
         auto* item = new QListWidgetItem(QString::fromStdString(utf8.text));
         item->setData(Qt::UserRole, int(score));
         list_->insertItem(at, item);
+        // The keyboard cursor rests on the best match (not selected: the scan goes on), so
+        // Enter picks it.
+        list_->selectionModel()->setCurrentIndex(list_->model()->index(0, 0),
+                                                 QItemSelectionModel::NoUpdate);
         FreeWordNow(word);
       }
       return 0;
@@ -454,6 +470,15 @@ void MatchDialog::Finish(int result) {
 }
 
 void MatchDialog::reject() { Command(DID_CANCEL); }
+
+void MatchDialog::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // The matches take the keyboard: arrows move among them, Enter replaces.
+  QTimer::singleShot(0, this, [this] {
+    activateWindow();
+    list_->setFocus(Qt::ActiveWindowFocusReason);
+  });
+}
 
 void MatchDialog::closeEvent(QCloseEvent* e) {
   // No system menu: the window manager's close counts as Escape.

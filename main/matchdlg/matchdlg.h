@@ -127,6 +127,7 @@ class MatchDialog : public QDialog {
 
  protected:
   void reject() override;  // Escape
+  void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -26,6 +26,7 @@
 
 #include <cstring>
 
+#include "help/controlid.h"
 #include "main/core/windowrules.h"
 #include "main/sound/sound.h"
 #include "main/ui/msgbox.h"
@@ -173,17 +174,16 @@ MainWindow::MainWindow(HAB hab, Settings& settings, Checker& checker, MainServic
       code_page_(codePage) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setObjectName("OrthovigilMain");
   setWindowIcon(OrthovigIcon(true));
 
   word_field_ = new QComboBox(this);
-  word_field_->setObjectName("wordField");
   word_field_->setEditable(true);
   word_field_->setInsertPolicy(QComboBox::NoInsert);
   word_field_->setMinimumContentsLength(18);
   word_field_->setMaxVisibleItems(15);
   word_field_->setToolTip("List words that have been misspelled");
   word_field_->lineEdit()->setPlaceholderText("misspelled words appear here");
+  word_field_->setCompleter(nullptr);  // the list is history, not a vocabulary
   add_ = new QPushButton("&Add", this);
   add_->setToolTip("Adds word in combo box to dictionary");
   add_->setAutoDefault(false);
@@ -193,7 +193,6 @@ MainWindow::MainWindow(HAB hab, Settings& settings, Checker& checker, MainServic
   check_ = new QCheckBox("Spell Checker On", this);
   check_->setToolTip("Turns spell checking on and off");
   status_ = new QLabel("Status Line", this);
-  status_->setObjectName("statusLine");
   status_->setAlignment(Qt::AlignCenter);
   status_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   status_->setLineWidth(1);
@@ -214,6 +213,13 @@ MainWindow::MainWindow(HAB hab, Settings& settings, Checker& checker, MainServic
   column->addWidget(status_);
   setLayout(column);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  vighelpids::SetControlId(this, ID_MAINWINDOW);
+  vighelpids::SetControlId(check_, ID_CHECKBOX);
+  vighelpids::SetControlId(status_, ID_STATUSLINE);
+  vighelpids::SetControlId(word_field_, ID_WORDFIELD);
+  vighelpids::SetControlId(add_, ID_ADD);
+  vighelpids::SetControlId(match_, ID_MATCH);
 
   connect(add_, &QPushButton::clicked, this, [this] { Command(ID_ADD); });
   connect(match_, &QPushButton::clicked, this, [this] { Command(ID_MATCH); });
@@ -529,6 +535,8 @@ MRESULT MainWindow::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
       return 0;
 
     case WM_HELP:
+    case HM_NOTIFY:
+      // Checking stays off while the program's help is shown.
       checker_.CheckingPaused.store(1);
       UpdateTray();
       return 0;
@@ -734,6 +742,13 @@ void MainWindow::Dismiss(int result) {
   hide();
   if (tray_ != nullptr) tray_->hide();
   emit dismissed(result);
+}
+
+void MainWindow::EnableHelp(std::function<void(QWidget*)> show) {
+  services_.showHelp = std::move(show);
+  for (QAction* a : {PopupAction(IDM_HELP), TrayAction(IDM_HELP)}) {
+    if (a != nullptr) a->setEnabled(bool(services_.showHelp));
+  }
 }
 
 void MainWindow::UpdateSwitchTexts() {

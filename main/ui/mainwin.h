@@ -59,6 +59,7 @@ inline constexpr ULONG WM_SAVEAPPLICATION = 0x003E;
 inline constexpr ULONG WM_MINMAXFRAME = 0x0046;     // mp1: SWP flags of the new state
 inline constexpr ULONG WM_CHAR = 0x007A;            // mp1, mp2 as platform/keys.h builds them
 inline constexpr ULONG WM_CONTEXTMENU = 0x0093;     // mp1: x | y << 16, window coordinates
+inline constexpr ULONG HM_NOTIFY = 0x0242;          // the help manager shows a panel
 
 // SWP flags used by WM_MINMAXFRAME.
 inline constexpr ULONG SWP_MINIMIZE = 0x0400;
@@ -115,7 +116,8 @@ struct MainServices {
   std::function<int(QWidget* owner)> runSettings;
   // The product-information dialog.
   std::function<void(QWidget* owner)> runAbout;
-  // Extended help. Empty: the program runs without help (the Help item is disabled).
+  // Extended help. Empty: the program runs without help (the Help item is disabled). The
+  // help window posts UM_HELPCLOSED to the main window when it closes.
   std::function<void(QWidget* owner)> showHelp;
   // Registers and deregisters the window's bubble help.
   std::function<void(QWidget*)> loadBubbleHelp;
@@ -147,6 +149,8 @@ class MainWindow : public QDialog {
   [[nodiscard]] int Result() const { return result_; }
   // Sets the window's position from swpMain (and minimises it when asked) and shows it.
   void ShowAtStart();
+  // Help became available (the help instance exists): the Help items call show.
+  void EnableHelp(std::function<void(QWidget* owner)> show);
 
   // The procedure of the message window; public so that tests and the program can send to
   // it directly. GUI thread.

@@ -86,6 +86,7 @@ bool Startup::Begin(int argc, const char* const* argv) {
   const ULONG handle = window_->Hwnd();
   std::memcpy(shared_, &handle, sizeof handle);
   // The pump drains the window's queue (UM_STARTCHECKER is waiting) once the loop runs.
+  if (config_.afterWindow) config_.afterWindow(*window_);
   pump_ = std::make_unique<platform::QueuePump>(hab_, hmq_);
   pump_->SetQuitsApplication(false);
   window_->ShowAtStart();

@@ -45,6 +45,9 @@ struct StartupConfig {
   std::function<void(Settings&)> beforeWindow;
   // Shows the start-up logo; may be empty.
   std::function<void()> showLogo;
+  // Called once the main window exists and its handle is in the block (help instance,
+  // icon); may be empty.
+  std::function<void(MainWindow&)> afterWindow;
   std::string profileName = kProfileName;  // the settings profile
   USHORT codePage = 850;
   // Where /log sends standard output and standard error.

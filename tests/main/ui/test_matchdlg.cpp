@@ -276,9 +276,9 @@ class MatchDialogTest : public QObject {
                                            nullptr);
     QTimer::singleShot(0, d.get(), [&] {
       QTRY_VERIFY(ScanEnded(*d));
-      QTest::keyClick(d->List(), Qt::Key_Down);  // selects the first match
-      QVERIFY(d->ReplaceButton()->isEnabled());
-      QTest::keyClick(d->List(), Qt::Key_Return);
+      QVERIFY(!d->ReplaceButton()->isEnabled());  // nothing selected yet
+      QTest::keyClick(d->List(), Qt::Key_Return);  // Enter on the best match, where the
+                                                   // keyboard cursor rests
     });
     std::string replacement;
     QCOMPARE(d->Run(&replacement), int(ID_REPLACE));
