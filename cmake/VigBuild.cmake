@@ -10,6 +10,13 @@ if(VIG_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all)
   target_link_options(vig_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(VIG_TSAN)
+  if(VIG_SANITIZE)
+    message(FATAL_ERROR "VIG_TSAN and VIG_SANITIZE cannot be combined")
+  endif()
+  target_compile_options(vig_options INTERFACE -fsanitize=thread)
+  target_link_options(vig_options INTERFACE -fsanitize=thread)
+endif()
 
 # vig_add_gtest(NAME name SOURCES files... LIBS libs...)
 # One GoogleTest executable, registered with CTest under its own name. Tests run with

@@ -9,32 +9,8 @@
 #include "dictionary/treeint.h"
 
 namespace dictionary::internal {
-namespace {
-
-constexpr int kInserted = 1;
-constexpr int kSplit = 2;
-constexpr int kMoved = 4;
-constexpr int kMovedInserted = 5;
-
-bool Changed(int status) { return status == kSplit || status == kMoved || status == kMovedInserted; }
-
-// A record whose key bytes it owns (keys taken from pages that will change).
-struct Owned {
-  std::vector<uint8_t> key;
-  uint8_t data = 0;
-  int32_t child = 0;
-  Record View() const { return Record{key.data(), static_cast<int32_t>(key.size()), data, child}; }
-};
-
-struct Ctx {
-  Handle* handle;
-  FileRecord* record;
-  TreeCompare compare;
-  int32_t page_size;
-};
-
-// Pins a node page that no one else in this insertion holds (a page reached twice means
-// the links loop, which is damage, not something to write through).
+// Pins a node page that no one else in this change holds (a page reached twice means the
+// links loop, which is damage, not something to write through).
 PinnedPage Get(Ctx& c, int32_t page, TreeContext context) {
   PinnedPage pinned = GetNode(c.record, page, context);
   if (pinned && pinned.Pins() != 1) {
@@ -781,8 +757,6 @@ int GrowRoot(Ctx& c) {
     if (fill == root) return 1;
   }
 }
-
-}  // namespace
 
 int InsertEntry(Handle* handle, const uint8_t* key, int32_t length, uint8_t data) {
   Ctx c{handle, handle->record, handle->compare, handle->record->header.page_size};

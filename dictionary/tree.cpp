@@ -585,6 +585,26 @@ int TreeInsert(TreeHandle handle, std::string_view key, uint8_t data) {
   return TreeInsert(handle, reinterpret_cast<const uint8_t*>(key.data()), static_cast<int16_t>(key.size()), data);
 }
 
+int TreeDelete(TreeHandle id, const uint8_t* key, int16_t key_length, uint8_t data) {
+  Begin(TreeFunction::kDelete, true);
+  Handle* handle = FindHandle(id);
+  if (handle == nullptr) return -1;
+  if (key_length < 0) {
+    Fail(TreeErrorCode::kBadKey, TreeContext::kDeleteEntry);
+    return -1;
+  }
+  return DeleteEntry(handle, key, key_length, data);
+}
+
+int TreeDelete(TreeHandle handle, std::string_view key, uint8_t data) {
+  if (key.size() > INT16_MAX) {
+    Begin(TreeFunction::kDelete, true);
+    Fail(TreeErrorCode::kBadKey, TreeContext::kDeleteEntry);
+    return -1;
+  }
+  return TreeDelete(handle, reinterpret_cast<const uint8_t*>(key.data()), static_cast<int16_t>(key.size()), data);
+}
+
 int TreeSavePosition(TreeHandle id) {
   Begin(TreeFunction::kSavePosition, false);
   Handle* handle = FindHandle(id);

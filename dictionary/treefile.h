@@ -132,6 +132,7 @@ enum class TreeFunction : int32_t {
   kFlush = 5,
   kOpen = 6,
   kInsert = 14,
+  kDelete = 16,
   kFind = 18,
   kSavePosition = 19,
   kRestorePosition = 20,
@@ -178,6 +179,9 @@ enum class TreeContext : int32_t {
   kRefresh = 42,
   kFlushCache = 49,
   kRestore = 50,
+  kDeleteEntry = 51,      // removing the entry from its leaf
+  kFreePage = 52,         // giving a page to the free list
+  kUnlink = 53,           // taking a page out of its level's chain
 };
 
 // The error report: one per process, set by every operation (see each operation).
@@ -226,6 +230,13 @@ inline constexpr int kTreeBeyondEnd = -3;
 // Inserts (key, data). 1, or -1: kDuplicate, kBadKey, kCorrupt, page errors.
 [[nodiscard]] int TreeInsert(TreeHandle handle, const uint8_t* key, int16_t key_length, uint8_t data);
 [[nodiscard]] int TreeInsert(TreeHandle handle, std::string_view key, uint8_t data);
+// Deletes (key, data): 1; kTreeNotFound (3) when the tree holds no such entry; -1: kBadKey,
+// kCorrupt, page errors. A leaf that empties goes to the free list (unless it is the only
+// leaf, which stays as an empty root), and so does a parent left without children; the root
+// gives way to its only child. Positions on the deleted entry move to the entry after it.
+// The file is changed in place: callers that must survive a crash work on a copy.
+[[nodiscard]] int TreeDelete(TreeHandle handle, const uint8_t* key, int16_t key_length, uint8_t data);
+[[nodiscard]] int TreeDelete(TreeHandle handle, std::string_view key, uint8_t data);
 // Positions the handle on the first entry at or after (key, *data) and writes that entry's
 // data byte to *data. kTreeFound (2) when its key equals key and its data byte the given
 // one, kTreeNotFound (3) otherwise, kTreeBeyondEnd (-3) when there is no such entry, -1 on

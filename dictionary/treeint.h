@@ -137,4 +137,58 @@ void PositionsMovedTail(FileRecord* record, int32_t page, int32_t remaining, int
 // Insertion (insert.cpp): inserts the record into the file's tree. 1 or -1.
 int InsertEntry(Handle* handle, const uint8_t* key, int32_t length, uint8_t data);
 
+// Deletion (delete.cpp): removes the entry from the file's tree. 1, kTreeNotFound or -1.
+int DeleteEntry(Handle* handle, const uint8_t* key, int32_t length, uint8_t data);
+
+// The steps insert.cpp and delete.cpp share.
+
+// Results of changing one node: the record went in; the node split; entries moved to a
+// neighbour (the parent then lacks separators); moved and the record went in.
+inline constexpr int kInserted = 1;
+inline constexpr int kSplit = 2;
+inline constexpr int kMoved = 4;
+inline constexpr int kMovedInserted = 5;
+inline bool Changed(int status) { return status == kSplit || status == kMoved || status == kMovedInserted; }
+
+// A record whose key bytes it owns (keys taken from pages that will change).
+struct Owned {
+  std::vector<uint8_t> key;
+  uint8_t data = 0;
+  int32_t child = 0;
+  Record View() const { return Record{key.data(), static_cast<int32_t>(key.size()), data, child}; }
+};
+
+// One change under way on a file.
+struct Ctx {
+  Handle* handle;
+  FileRecord* record;
+  TreeCompare compare;
+  int32_t page_size;
+};
+
+// Pins a node page held nowhere else in this change (kCorrupt when pinned twice).
+PinnedPage Get(Ctx& c, int32_t page, TreeContext context);
+// Removes entry k and its key bytes unless a neighbour shares them. No bookkeeping.
+void RemoveAt(const Node& n, int32_t k);
+// RemoveAt in a leaf, with the handles' positions kept on their entries.
+void LeafRemove(Ctx& c, const Node& n, int32_t page, int32_t k);
+// The separator of a page: the first entry of the leftmost leaf below it. 1 or -1.
+int Separator(Ctx& c, int32_t page, Owned* out, TreeContext context);
+int CompareRecords(Ctx& c, const Record& a, const Record& b);
+// The next page on the level of page (0: none); *ok false on failure.
+int32_t NextOf(Ctx& c, int32_t page, bool* ok);
+// The index of child in parent: -1 leftmost, -2 not there.
+int32_t IndexInParent(Ctx& c, int32_t parent, int32_t child, bool* ok);
+// Removes entry index of an internal parent. 1 or -1.
+int DropSeparator(Ctx& c, int32_t parent, int32_t index, TreeContext context);
+// Inserts rec into node page, whose parent (0: none) holds it at parent_index (-1 leftmost,
+// -2 not known), moving entries to neighbours or splitting. kInserted, kSplit, kMoved,
+// kMovedInserted or -1.
+int InsertIntoNode(Ctx& c, int32_t page, Owned rec, int32_t parent, int32_t parent_index);
+// After the child at index j of parent changed (kSplit, kMoved, kMovedInserted): inserts the
+// separators the parent lacks. The parent's status or -1.
+int Refresh(Ctx& c, int32_t parent, int32_t j, int32_t child, int32_t grandparent, int32_t parent_index);
+// Puts a new root above the current one while its level has more than one page. 1 or -1.
+int GrowRoot(Ctx& c);
+
 }  // namespace dictionary::internal

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace words {
 
@@ -16,24 +19,44 @@ const char* ToText(CommonnessError error) {
   return "unknown error";
 }
 
+namespace {
+
+bool HasCapital(std::string_view word) {
+  for (unsigned char c : word) {
+    if (c >= 'A' && c <= 'Z') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 CommonnessError LoadCommonness(const std::string& path, WordIndex& index,
-                               std::size_t* skipped) {
+                               std::size_t* skipped, bool respell) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                        &std::fclose);
   if (!file) return CommonnessError::kUnreadable;
+  // The whole file at once (several MB): far quicker than reading it a byte at a time.
+  std::string text;
+  {
+    char buffer[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
+    if (std::ferror(file.get())) return CommonnessError::kUnreadable;
+  }
   std::size_t bad = 0;
-  std::string line;
-  int c;
-  bool done = false;
-  while (!done) {
-    line.clear();
-    while ((c = std::fgetc(file.get())) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-    if (c == EOF) {
-      if (std::ferror(file.get())) return CommonnessError::kUnreadable;
-      done = true;
-      if (line.empty()) break;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  // Per id: the class taken so far (kUnset: none yet) and, with respell, the spelling that
+  // class came with when it differs from the index's.
+  constexpr std::uint8_t kUnset = 0xFF;
+  std::vector<std::uint8_t> best(index.IdLimit(), kUnset);
+  std::unordered_map<std::uint32_t, std::string> spelling;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    if (line.empty()) continue;
+    if (line.back() == '\r') line.remove_suffix(1);
     if (line.size() < 3 || line[0] < '0' || line[0] > '9' || line[1] != ' ') {
       ++bad;
       continue;
@@ -41,8 +64,24 @@ CommonnessError LoadCommonness(const std::string& path, WordIndex& index,
     const auto cls = static_cast<std::uint8_t>(
         std::min<int>(line[0] - '0', kUnknownCommonness));
     // A word the index lacks is no fault: the lists are larger than the dictionary.
-    (void)index.SetCommonness(std::string_view(line).substr(2), cls);
+    const std::string_view word = line.substr(2);
+    const std::uint32_t id = index.Find(word);
+    if (id == WordIndex::kNoWord) continue;
+    const bool better = best[id] == kUnset || cls < best[id] ||
+                        (cls == best[id] && !HasCapital(word) &&
+                         HasCapital(spelling.count(id) ? spelling[id] : index.Spelling(id)));
+    if (!better) continue;
+    best[id] = cls;
+    (void)index.SetCommonness(word, cls);
+    if (respell) {
+      if (word == index.Spelling(id)) {
+        spelling.erase(id);
+      } else {
+        spelling[id] = std::string(word);
+      }
+    }
   }
+  for (const auto& [id, word] : spelling) (void)index.Respell(id, word);
   if (skipped != nullptr) *skipped = bad;
   return CommonnessError::kNone;
 }

@@ -44,9 +44,19 @@ std::atomic<PostMsgFn> g_post{nullptr};
 // Guards g_session and every session's overlay pointer; held only to copy or swap them.
 std::mutex g_state;
 std::shared_ptr<Session> g_session;
+// Raised (under g_state) by every change of either pointer, so that a thread's cached view
+// is known to be current with one atomic load.
+std::atomic<std::uint64_t> g_generation{1};
+
+// The view each thread's lookups last took, and the generation it was taken at.
+struct CachedView {
+  std::uint64_t generation = 0;
+  Snapshot snapshot;
+};
+thread_local CachedView t_view;
 
 // Serialises the changes: open, close, add, delete.
-std::timed_mutex g_change;
+std::mutex g_change;
 
 std::string Fold(std::string_view word) {
   std::string out(word);
@@ -83,12 +93,23 @@ Snapshot TakeSnapshot() {
   return s;
 }
 
+const Snapshot& CurrentView() {
+  if (t_view.generation != g_generation.load(std::memory_order_acquire)) {
+    std::lock_guard lock(g_state);
+    t_view.generation = g_generation.load(std::memory_order_relaxed);
+    t_view.snapshot.session = g_session;
+    t_view.snapshot.overlay = g_session ? g_session->overlay : nullptr;
+  }
+  return t_view.snapshot;
+}
+
 void Install(std::shared_ptr<Session> session) {
   std::shared_ptr<Session> old;
   {
     std::lock_guard lock(g_state);
     old = std::move(g_session);
     g_session = std::move(session);
+    g_generation.fetch_add(1, std::memory_order_release);
   }
   // The old session (its index) is freed here, outside the lock, unless a reader holds it.
 }
@@ -98,6 +119,7 @@ void ReplaceOverlay(Session& session, std::shared_ptr<const Overlay> overlay) {
   std::lock_guard lock(g_state);
   old = std::move(session.overlay);
   session.overlay = std::move(overlay);
+  g_generation.fetch_add(1, std::memory_order_release);
 }
 
 USHORT LoadMainIndex(const std::string& dictionary, const std::string& side, WordIndex* index) {
@@ -106,7 +128,7 @@ USHORT LoadMainIndex(const std::string& dictionary, const std::string& side, Wor
   });
   if (error == dictionary::TreeScanError::kUnreadable) return kDictMissing;
   if (error != dictionary::TreeScanError::kNone) return kDictDamaged;
-  if (!side.empty()) (void)LoadCommonness(side, *index);
+  if (!side.empty()) (void)LoadCommonness(side, *index, nullptr, true);
   index->Compact();
   return kDictOpen;
 }
@@ -280,7 +302,7 @@ bool DeleteFromDictionary(Session& session, std::string_view word) {
   return DeleteFromTreeFile(session.dictionary, word);
 }
 
-std::timed_mutex& ChangeMutex() { return g_change; }
+std::mutex& ChangeMutex() { return g_change; }
 void SetPost(PostMsgFn post) { g_post.store(post); }
 
 }  // namespace words::engine
@@ -312,8 +334,12 @@ USHORT OpenSession(const char* dictionary, const char* user_words, const char* s
 void CloseSession() {
   // Called from the fault logger too: never wait long for a change under way (every change
   // is on disk when its call returns, so there is nothing to write here).
+  // (try_lock in a loop rather than try_lock_for, which ThreadSanitizer cannot follow.)
   std::unique_lock lock(ChangeMutex(), std::defer_lock);
-  if (!lock.try_lock_for(std::chrono::seconds(1))) return;
+  for (int i = 0; !lock.try_lock(); ++i) {
+    if (i == 1000) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   Install(nullptr);
 }
 
@@ -336,7 +362,7 @@ void EndDictionary(void) { CloseSession(); }
 ULONG FindWord(const char* word) {
   if (word == nullptr) return 0;
   try {
-    const LONG s = Look(TakeSnapshot(), word);
+    const LONG s = Look(CurrentView(), word);
     return (s == kLookUpDictionary || s == kLookUpUserWord) ? 1 : 0;
   } catch (...) {
     return 0;
@@ -346,7 +372,7 @@ ULONG FindWord(const char* word) {
 LONG LookUpWord(const char* word) {
   if (word == nullptr) return kLookUpNotAWord;
   try {
-    return Look(TakeSnapshot(), word);
+    return Look(CurrentView(), word);
   } catch (...) {
     return kLookUpNotFound;
   }

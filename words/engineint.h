@@ -52,10 +52,16 @@ struct Found {
   USHORT mark;
 };
 
+// A copy of the current view (for operations that run long or call out).
 Snapshot TakeSnapshot();
+// The calling thread's cached view, brought up to date when anything changed since it was
+// taken: one atomic load when nothing did. Valid until the thread's next call; only for
+// operations that call nothing that could take a view again. (An idle thread's view keeps
+// a closed session's memory until the thread's next lookup or its end.)
+const Snapshot& CurrentView();
 void Install(std::shared_ptr<Session> session);
 void ReplaceOverlay(Session& session, std::shared_ptr<const Overlay> overlay);
-std::timed_mutex& ChangeMutex();
+std::mutex& ChangeMutex();
 void SetPost(PostMsgFn post);
 
 // Reads the dictionary file (and the side file when readable) into index. kDictOpen,

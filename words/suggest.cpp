@@ -275,6 +275,7 @@ const std::vector<Match>& Suggester::Find(std::string_view word, int exactness,
 
   stats_.candidates = candidates_.size();
   const int bound = CostBound(exactness);
+  const int loosest = CostBound(kMinExactness);
   const bool typedLower = std::none_of(word.begin(), word.end(),
                                        [](char c) { return c >= 'A' && c <= 'Z'; });
   const bool typedApostrophe = typed.find('\'') != std::string::npos;
@@ -286,30 +287,54 @@ const std::vector<Match>& Suggester::Find(std::string_view word, int exactness,
   std::vector<Ranked> ranked;
   ranked.reserve(candidates_.size());
   std::string folded;
-  for (std::uint32_t id : candidates_) {
-    const std::string_view spelling = index_.Spelling(id);
-    FoldWord(spelling, folded);
-    int cost = EditCost(typed, folded, bound + w_.soundSame);
-    if (cost > bound + w_.soundSame) continue;
-    const std::string_view key = index_.SoundKeyOf(id);
-    if (key == typedKey) {
-      cost -= w_.soundSame;
-    } else if (KeyDistance(key, typedKey) == 1) {
-      cost -= w_.soundNear;
+  // Ranks the candidates within limit; returns whether any came within the loosest bound.
+  auto rank = [&](int limit) {
+    bool near = false;
+    for (std::uint32_t id : candidates_) {
+      const std::string_view spelling = index_.Spelling(id);
+      FoldWord(spelling, folded);
+      const int reach = std::max(limit, loosest);
+      int cost = EditCost(typed, folded, reach + w_.soundSame);
+      if (cost > reach + w_.soundSame) continue;
+      const std::string_view key = index_.SoundKeyOf(id);
+      if (key == typedKey) {
+        cost -= w_.soundSame;
+      } else if (KeyDistance(key, typedKey) == 1) {
+        cost -= w_.soundNear;
+      }
+      if (cost <= loosest) near = true;
+      if (cost > limit) continue;
+      if (BaseLetter(static_cast<unsigned char>(folded[0])) !=
+          BaseLetter(static_cast<unsigned char>(typed[0]))) {
+        cost += w_.firstLetter;
+      }
+      if (typedLower && spelling[0] >= 'A' && spelling[0] <= 'Z') cost += w_.capital;
+      if (!typedApostrophe && folded.size() >= 2 && folded[folded.size() - 2] == '\'' &&
+          folded.back() == 's') {
+        cost += w_.possessive;
+      }
+      const std::uint8_t common = std::min<std::uint8_t>(index_.Commonness(id), 7);
+      cost += w_.commonness[common];
+      if (w_.unitEdit != 0) cost += w_.unitEdit * KeyDistance(typed, folded);
+      ranked.push_back({cost, common, id});
     }
-    if (cost > bound) continue;
-    if (BaseLetter(static_cast<unsigned char>(folded[0])) !=
-        BaseLetter(static_cast<unsigned char>(typed[0]))) {
-      cost += w_.firstLetter;
+    return near;
+  };
+  const bool near = rank(bound);
+  // A long word with nothing near even at the loosest exactness: search once more with one
+  // edit more and a bound that grows with the length. The condition does not depend on the
+  // exactness, so a stricter search still gives a subset of a looser one.
+  const int extra = static_cast<int>(typed.size()) - w_.longWord;
+  if (!near && w_.longWord > 0 && extra >= 0 && exactness < 90) {
+    candidates_.clear();
+    ranked.clear();
+    Collect(index_.Letters(), typed, 3, stop);
+    if (stopped_) {
+      candidates_.clear();
+      return matches_;
     }
-    if (typedLower && spelling[0] >= 'A' && spelling[0] <= 'Z') cost += w_.capital;
-    if (!typedApostrophe && folded.size() >= 2 && folded[folded.size() - 2] == '\'' &&
-        folded.back() == 's') {
-      cost += w_.possessive;
-    }
-    const std::uint8_t common = std::min<std::uint8_t>(index_.Commonness(id), 7);
-    cost += w_.commonness[common];
-    ranked.push_back({cost, common, id});
+    stats_.candidates += candidates_.size();
+    (void)rank(bound + (extra + 1) * w_.longWordBound);
   }
   std::sort(ranked.begin(), ranked.end(), [this](const Ranked& a, const Ranked& b) {
     if (a.cost != b.cost) return a.cost < b.cost;

@@ -48,6 +48,10 @@ struct SuggestWeights {
   int capital = 15;            // a capitalised word for a word typed in lower case
   int possessive = 40;         // a word ending in 's for a typed word without apostrophe
   int narrowDepth = 3;         // trie levels searched with one edit less
+  int unitEdit = 0;            // per plain edit (every edit counted 1, swaps too)
+  int longWord = 8;            // typed words this long with nothing near get a wider search
+                               // (three edits); 0: never
+  int longWordBound = 40;      // what the wider search's bound grows by per letter from there
   std::array<int, 8> commonness = {0, 10, 35, 30, 73, 65, 37, 60};
 };
 

@@ -248,6 +248,14 @@ bool WordIndex::SetCommonness(std::string_view word, std::uint8_t commonness) {
   return true;
 }
 
+bool WordIndex::Respell(std::uint32_t id, std::string_view spelling) {
+  if (!IsLive(id) || spelling.size() != length_[id]) return false;
+  std::string folded;
+  if (!FoldWord(spelling, folded) || !EqualFolded(Spelling(id), folded)) return false;
+  std::memcpy(text_.data() + offset_[id], spelling.data(), spelling.size());
+  return true;
+}
+
 std::size_t WordIndex::MemoryBytes() const {
   return text_.capacity() + offset_.capacity() * 4 + length_.capacity() +
          commonness_.capacity() + live_.capacity() + slots_.capacity() * 4 +

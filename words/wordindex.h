@@ -92,6 +92,9 @@ class WordIndex {
   }
   // Sets the commonness class of the word (any case). Returns false when it is not present.
   bool SetCommonness(std::string_view word, std::uint8_t commonness);
+  // Gives a live word another spelling that differs from its own in ASCII case only.
+  // Returns false (nothing changed) otherwise.
+  bool Respell(std::uint32_t id, std::string_view spelling);
   bool IsLive(std::uint32_t id) const { return id < live_.size() && live_[id] != 0; }
   // Lays the tries out for fast searching; call after adding many words.
   void Compact();

@@ -119,7 +119,8 @@ bool SetWeight(words::SuggestWeights& w, const std::string& assignment) {
       {"firstLetter", &w.firstLetter},     {"capital", &w.capital},
       {"narrowDepth", &w.narrowDepth},     {"insertVowel", &w.insertVowel},
       {"insertTail", &w.insertTail},       {"removeVowel", &w.removeVowel},
-      {"possessive", &w.possessive},
+      {"possessive", &w.possessive},       {"unitEdit", &w.unitEdit},
+      {"longWord", &w.longWord},           {"longWordBound", &w.longWordBound},
   };
   for (std::size_t i = 0; i < w.commonness.size(); ++i) {
     fields["c" + std::to_string(i)] = &w.commonness[i];

@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libwords.so through its exports: opening and its statuses, lookups, user words, close
 // matches (callback and posts), stem listing.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,15 +90,48 @@ TEST_F(EngineTest, DamagedUserLinesAreSkippedAndKept) {
       << "damaged lines stay in the file";
 }
 
-TEST_F(EngineTest, ReadOnlyUserWordFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+// Files the user may read but not write (as root the check runs as user nobody).
+TEST_F(EngineTest, ReadOnlyFilesAreReadAndNeverChanged) {
   ASSERT_TRUE(WriteFile(user_, "mine\n"));
   ASSERT_EQ(::chmod(user_.c_str(), 0444), 0);
-  EXPECT_EQ(InitDictionary(dict_.c_str(), user_.c_str(), 0), words::kDictUserWordsReadOnly);
-  EXPECT_EQ(FindWord("mine"), 1u);
-  EXPECT_EQ(AddWord("yours"), words::kAddFailed);
-  EXPECT_EQ(DeleteWord("mine"), 0u);
+  ASSERT_EQ(::chmod(dict_.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
+  const std::string dictionary_before = ReadFile(dict_);
+  auto run = [&] {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(3);
+    bool ok = InitDictionary(dict_.c_str(), user_.c_str(), 0) == words::kDictUserWordsReadOnly;
+    ok = ok && FindWord("mine") == 1 && FindWord("hello") == 1;
+    ok = ok && AddWord("yours") == words::kAddFailed && FindWord("yours") == 0;
+    ok = ok && DeleteWord("mine") == 0 && DeleteWord("hello") == 0 && FindWord("hello") == 1;
+    // Without the user-word file: the dictionary alone is read-only.
+    ok = ok && InitDictionary(dict_.c_str(), "", 0) == words::kDictNoUserWords;
+    CloseDictionary();
+    ::_exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
   EXPECT_EQ(ReadFile(user_), "mine\n");
+  EXPECT_EQ(ReadFile(dict_), dictionary_before);
+}
+
+TEST_F(EngineTest, ReadOnlyDictionaryIsReportedAndKept) {
+  const std::filesystem::path home = dir_.File("home");
+  ASSERT_TRUE(std::filesystem::create_directory(home));
+  ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(dict_.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
+  auto run = [&] {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(3);
+    // The user-word file is made in a folder of its own; the dictionary cannot be changed.
+    bool ok = InitDictionary(dict_.c_str(), (home / "words.usr").c_str(), 0) == words::kDictReadOnly;
+    ok = ok && AddWord("zorblat") == words::kAdded && DeleteWord("zorblat") == 1;
+    ok = ok && DeleteWord("hello") == 0 && FindWord("hello") == 1;
+    ok = ok && InitDictionary(dict_.c_str(), dir_.File("elsewhere.usr").c_str(), 0) == words::kDictNoUserWords;
+    CloseDictionary();
+    ::_exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
 }
 
 std::vector<std::pair<std::string, unsigned>> g_matches;
@@ -216,6 +255,91 @@ TEST_F(EngineTest, FunctionTablesNameTheExports) {
     EXPECT_EQ(n, t->count) << t->module_name;
   }
   EXPECT_EQ(WordsFunctionTable14.entries[2].address, reinterpret_cast<const void*>(&FindWord));
+}
+
+}  // namespace
+}  // namespace words_test
+
+namespace words_test {
+namespace {
+
+std::vector<std::string> FileWords(const std::string& path) {
+  std::vector<std::string> out;
+  EXPECT_EQ(dictionary::ScanTreeFile(path, [&](std::string_view k, uint8_t d) { out.push_back(dictionary::DecodeWord(k, d)); }),
+            dictionary::TreeScanError::kNone);
+  return out;
+}
+
+TEST_F(EngineTest, DeletingDictionaryWordsKeepsTheFileSound) {
+  // Page size 128: a few entries a leaf, so that deletions empty leaves.
+  ASSERT_TRUE(MakeDictionary(dict_, SmallList(), 128));
+  ASSERT_EQ(InitDictionary(dict_.c_str(), user_.c_str(), 0), words::kDictOpen);
+  const size_t before = FileWords(dict_).size();
+  for (const char* w : {"HELLO", "apple", "apples", "they're", "yellow", "range", "word", "words"}) {
+    ASSERT_EQ(DeleteWord(w), 1u) << w;
+    EXPECT_EQ(FindWord(w), 0u) << w;
+    EXPECT_EQ(dictionary::CheckTreeFile(dict_), std::vector<std::string>{}) << "after " << w;
+  }
+  EXPECT_EQ(DeleteWord("hello"), 0u) << "already gone";
+  EXPECT_EQ(DeleteWord("nosuchword"), 0u);
+  EXPECT_EQ(FileWords(dict_).size(), before - 8);
+  EXPECT_EQ(FindWord("help"), 1u);
+  // A word in both files leaves the user-word file first.
+  ASSERT_EQ(InitDictionary(dict_.c_str(), user_.c_str(), 0), words::kDictOpen);
+  ASSERT_TRUE(testing_support::WriteFile(user_, "spell\n"));
+  ASSERT_EQ(InitDictionary(dict_.c_str(), user_.c_str(), 0), words::kDictOpen);
+  EXPECT_EQ(DeleteWord("spell"), 1u);
+  EXPECT_EQ(ReadFile(user_), "");
+  EXPECT_EQ(LookUpWord("spell"), words::kLookUpDictionary);
+  // Deleted from the file: gone after reopening, and no copy left beside it.
+  CloseDictionary();
+  ASSERT_EQ(InitDictionary(dict_.c_str(), user_.c_str(), 0), words::kDictOpen);
+  EXPECT_EQ(FindWord("yellow"), 0u);
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.Path())) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 2u) << "the dictionary and the user-word file only";
+  // Every deleted word can be added back as a user word.
+  EXPECT_EQ(AddWord("yellow"), words::kAdded);
+}
+
+// A process that deletes words is killed at random moments: the dictionary is always the
+// old file or the new one, and sound.
+TEST_F(EngineTest, KilledDeletionLeavesOldOrNewFile) {
+  ASSERT_TRUE(MakeDictionary(dict_, SmallList(), 128));
+  const std::vector<std::string> original = FileWords(dict_);
+  std::mt19937 rng(99);
+  const std::vector<std::string> order = {"apple", "banana", "hello", "help", "yellow", "their", "world", "the"};
+  for (int round = 0; round < 12; ++round) {
+    ASSERT_TRUE(MakeDictionary(dict_, SmallList(), 128));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (InitDictionary(dict_.c_str(), nullptr, 0) != words::kDictNoUserWords) ::_exit(2);
+      for (const auto& w : order) (void)DeleteWord(w.c_str());
+      ::_exit(0);
+    }
+    ::usleep(static_cast<useconds_t>(rng() % 20000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(dictionary::CheckTreeFile(dict_), std::vector<std::string>{}) << "round " << round;
+    // The words left are the original minus the first n of the order, for some n.
+    const std::vector<std::string> left = FileWords(dict_);
+    bool matches_a_prefix = false;
+    for (size_t n = 0; n <= order.size() && !matches_a_prefix; ++n) {
+      std::vector<std::string> expect;
+      for (const auto& w : original) {
+        if (std::find(order.begin(), order.begin() + static_cast<long>(n), w) == order.begin() + static_cast<long>(n)) {
+          expect.push_back(w);
+        }
+      }
+      matches_a_prefix = expect == left;
+    }
+    EXPECT_TRUE(matches_a_prefix) << "round " << round << ": " << left.size() << " words";
+  }
 }
 
 }  // namespace

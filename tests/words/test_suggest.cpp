@@ -125,7 +125,8 @@ TEST(Suggest, StricterExactnessGivesASubset) {
   const words::WordIndex index = MakeIndex();
   words::Suggester s(index);
   std::size_t loosest = 0, strictest = 0;
-  for (const char* typo : {"thier", "recieve", "seperete", "ocasion", "wether", "hav"}) {
+  for (const char* typo : {"thier", "recieve", "seperete", "ocasion", "wether", "hav", "acomodatte",
+                           "envyronmntt"}) {
     std::vector<std::uint32_t> looser;
     for (int e = words::kMinExactness; e <= words::kMaxExactness; e += 7) {
       std::vector<std::uint32_t> ids;
@@ -146,6 +147,25 @@ TEST(Suggest, StricterExactnessGivesASubset) {
   // Out-of-range exactness is clamped, not refused.
   EXPECT_EQ(s.Find("thier", 10).size(), s.Find("thier", 50).size());
   EXPECT_EQ(s.Find("thier", 500).size(), s.Find("thier", 99).size());
+}
+
+TEST(Suggest, LongWordsFarFromEverythingGetAWiderSearch) {
+  words::WordIndex index;
+  for (const char* w : {"accommodated", "application", "available", "apple", "avail"}) (void)index.Add(w, 1);
+  index.Compact();
+  words::Suggester s(index);
+  words::SuggestWeights off;
+  off.longWord = 0;
+  words::Suggester narrow(index, off);
+  // Three edits (and another sound) from the word meant: nothing within two, so the long
+  // word is searched again with one edit more.
+  for (const auto& [typo, meant] : {std::pair{"accodomated", "accommodated"}, std::pair{"appicaliton", "application"},
+                                    std::pair{"avalailble", "available"}}) {
+    EXPECT_EQ(First(narrow, index, typo), "(none)") << typo;
+    EXPECT_EQ(First(s, index, typo), meant) << typo;
+    EXPECT_EQ(First(s, index, typo, 95), "(none)") << typo << ": not at 90 and above";
+  }
+  EXPECT_EQ(First(s, index, "aqqzzbble"), "(none)") << "nothing within three edits either";
 }
 
 TEST(Suggest, StopFlagEndsTheSearch) {
