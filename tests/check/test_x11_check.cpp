@@ -181,4 +181,34 @@ TEST_F(X11CheckTest, ClickForgetsWhereTheWordWas) {
   EXPECT_TRUE(FileHolds("wrold ab\n")) << "the terminal's text is left alone";
 }
 
+TEST_F(X11CheckTest, KeysTypedDuringAPlaybackComeAfterIt) {
+  Start();
+  ASSERT_TRUE(Xdotool({"type", "--delay", "0", "q"}));
+  ASSERT_TRUE(Answered(1));
+  // Delete the q, type "xy", wait 1.5 s, type "z".
+  PlaybackQueue& queue = h_->checker.playbackQueue;
+  UCHAR missing = 0;
+  ASSERT_EQ(BuildPlayback(h_->checker.keyboardTable, 1, "xy", true, queue, &missing),
+            PlayResult::kPlayed);
+  for (KeyTemplate t : {kCharDown, kCharUp}) {
+    QMSG q = KeystrokeTemplate(t);
+    q.mp1 = (q.mp1 & 0xFFFF) | (ULONG{1} << 16) | (ULONG{0x2C} << 24);
+    q.mp2 = (q.mp2 & 0xFFFF0000u) | 'z' | (ULONG{0x2C} << 8);
+    q.time = 1500;
+    queue.records[queue.count++] = q;
+  }
+  h_->checker.TargetWindow.store(QueryHwndSpell());
+  ASSERT_TRUE(platform::WinPostMsg(h_->checker.hwndObject.load(), UM_PLAYBACK, queue.count, 0));
+  // The user types "abc" on the keyboard itself while the queue plays.
+  const std::string out = (h_->dir.Path() / "typist.out").string();
+  Process typist({DEVICE_TYPIST, "38", "56", "54"}, desktop_->Env(), out);
+  ASSERT_TRUE(PollUntil([&] { return ReadFile(out) == "typed\n"; }, After(20000)))
+      << "typist status " << typist.Wait(After(1000)) << " out \"" << ReadFile(out) << "\"";
+  ASSERT_EQ(h_->checker.playbacksDone.load(), 0u) << "typed during the playback";
+  ASSERT_TRUE(PlaybacksDone(1));
+  ASSERT_TRUE(Answered(1 + 3)) << "the held keys are observed as they are typed";
+  ASSERT_TRUE(Xdotool({"key", "Return"}));
+  EXPECT_TRUE(FileHolds("xyzabc\n")) << "got \"" << ReadFile(file_) << "\"";
+}
+
 }  // namespace
