@@ -20,6 +20,7 @@
 #include "main/sound/sound.h"
 #include "main/sound/tone.h"
 #include "main/sound/wavfile.h"
+#include "platform/messages.h"
 
 namespace orthovig {
 
@@ -27,10 +28,11 @@ namespace notebook {
 
 namespace {
 
-// Error codes passed to the diagnostics: the platform's numbers for a window that does not
-// exist and for a parameter the notebook refused.
-constexpr unsigned kErrorInvalidWindow = 0x1001;
-constexpr unsigned kErrorInvalidParameter = 0x1208;
+// Error codes passed to the diagnostics: the platform layer's codes for a window that does
+// not exist and for a parameter the notebook refused.
+constexpr unsigned kErrorInvalidWindow = static_cast<unsigned>(platform::WinError::kInvalidHwnd);
+constexpr unsigned kErrorInvalidParameter =
+    static_cast<unsigned>(platform::WinError::kInvalidParameter);
 
 // A tab bar whose tabs all have one size: the notebook's tab dimensions, or more when the
 // style needs more room for a text.
@@ -120,6 +122,8 @@ Noteboo1kDlgProc::Noteboo1kDlgProc(QWidget* owner, Settings& settings,
   for (int row = 0; row < kPageCount; ++row) SetUpPage(row);
   syncing_ = false;
   SetTabDimensions();
+  // Room for the tallest page from the start, so the dialog keeps its size as pages load.
+  notebook_->setMinimumHeight(dimensions_.height + 18 * notebook_->fontMetrics().lineSpacing());
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(ok);

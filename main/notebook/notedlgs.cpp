@@ -479,6 +479,7 @@ bool MMPMDlgProc::eventFilter(QObject* watched, QEvent* event) {
 bool MMPMDlgProc::CheckWavField(int field, bool repeat) {
   pendingCheck_[field] = false;
   if (!shared_.wavUnchecked[field] || destroying_) return true;
+  if (!window()->isVisible()) return true;  // the notebook has closed: nothing to hold
   if (!repeat && !failedName_[field].isNull() && failedName_[field] == wav_[field]->text()) {
     shared_.context.beep(SV_WARNINGFREQ, SV_WARNINGDURATION);
     wav_[field]->setFocus(Qt::OtherFocusReason);

@@ -287,6 +287,33 @@ class NotebookTest : public QObject {
     QVERIFY(dlg_->isVisible());
   }
 
+  void BubbleHelpIsRegisteredForTheDialogAndEachPage() {
+    std::vector<int> registered;
+    std::vector<int> deregistered;
+    NotebookContext context = rec_.Context();
+    context.registerBubbleHelp = [&](QWidget* w) {
+      registered.push_back(w->property("controlId").toInt());
+    };
+    context.deregisterBubbleHelp = [&](QWidget* w) {
+      deregistered.push_back(w->property("controlId").toInt());
+    };
+    {
+      Noteboo1kDlgProc dialog(nullptr, *s_, context);
+      dialog.RequestTurn(3);
+      QCOMPARE(registered, (std::vector<int>{500, 938, 700}));
+      QVERIFY(Control<QWidget>(dialog.PageWindow(3), IDC_ADD)->toolTip().isEmpty());
+    }
+    std::sort(deregistered.begin(), deregistered.end());
+    QCOMPARE(deregistered, (std::vector<int>{500, 700, 938}));
+    // Without the hooks the texts are tool tips.
+    Open();
+    dlg_->RequestTurn(3);
+    QCOMPARE(Control<QWidget>(dlg_->PageWindow(3), IDC_ADD)->toolTip(),
+             QString("Adds the item in the entry field to the listbox"));
+    QCOMPARE(Control<QWidget>(dlg_.get(), DID_OK)->toolTip(),
+             QString("Accepts any changes and dismisses the dialog"));
+  }
+
   void RunSettingsNotebookStoresTheValuesInTheProfileFile() {
     testing_support::TempDir dir;
     const std::string profile = dir.File("orthovig.ini").string();

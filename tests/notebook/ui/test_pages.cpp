@@ -328,6 +328,24 @@ class PagesTest : public QObject {
     QCOMPARE(s_->ExcludedTitles.Surplus.size(), std::size_t(1));
   }
 
+  void TextOutsideTheCodePageIsRefused() {
+    NotebookPage* page = Open(4);
+    // Pasted text (typing goes through the keyboard): 850 has é, not €.
+    Control<QLineEdit>(page, IDC_ENTRY)->setText(QString::fromUtf8("Caf\u00e9 \u20ac"));
+    MessageBoxes boxes;
+    Click(page, IDC_ADD);
+    QCOMPARE(boxes.seen,
+             (std::vector<QString>{
+                 "Error in Add: The text holds a character that code page 850 does not have."}));
+    QCOMPARE(Control<QListWidget>(page, IDC_LISTBOX)->count(), 0);
+    Control<QLineEdit>(page, IDC_ENTRY)->setText(QString::fromUtf8("CAF\u00c9"));
+    Click(page, IDC_ADD);
+    PressOk();
+    QTRY_VERIFY(Closed());
+    QCOMPARE(s_->ExcludedTitles.Count, 1);
+    QCOMPARE(QByteArray(s_->ExcludedTitles.Entry(0)), QByteArray("caf\x82"));  // é in 850
+  }
+
   // ---- "~Hot Keys" ----
 
   void HotKeysShowTheDefaultsAndTheKeys() {
