@@ -264,7 +264,11 @@ int DoLogo(const ProductInfo& info) {
   g_logo_time = QueryLogoDisplayTime();
   if (g_logo_time.load() == 0) return 0;
   AboutDlg dialog(nullptr, info);
-  return dialog.exec();
+  const int result = dialog.exec();
+  // A timed logo closed before its time (Esc, the window's close button) has ended too: the
+  // About box must not run as a timed logo later.
+  if (g_logo_time.load() > 0) g_logo_time = 0;
+  return result;
 }
 
 int ShowProductInformation(QWidget* owner, const ProductInfo& info) {

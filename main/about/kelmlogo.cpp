@@ -4,6 +4,7 @@
 // baseline at half the height; the shadow is sheared by 3/4 of its height.
 #include "main/about/kelmlogo.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -73,19 +74,30 @@ void KelmLogo::RenderLogo(QImage& image, const QColor& background) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
 
+  // The desktop's substitutes for the two faces differ in width from the originals: a word
+  // that would run past the next one (or the control's edge) is narrowed to fit.
   const QFont serif = OutlineFont("Times New Roman", QFont::Serif);
-  const QString first = QStringLiteral("2Kelm");
-  p.setBrush(Qt::black);
-  p.drawPath(WordPath(serif, first, h, w / 13, h / 2, w / 8, -(h / 3), 3, 4));
-  p.setBrush(QColor(128, 0, 0));  // dark red
-  p.drawPath(WordPath(serif, first, h, w / 13, h / 2, w / 8, h / 2, 0, 1));
-
   const QFont sans = OutlineFont("Helvetica", QFont::SansSerif);
+  const QString first = QStringLiteral("2Kelm");
   const QString second = QStringLiteral("Software");
+  const double x1 = w / 13;
   const double x2 = w / 3 + w / 14;
+  const double gap = w / 40.0;
+  auto fitted = [](const QFont& font, const QString& text, double cx, double room) {
+    const double natural = QFontMetricsF(font).horizontalAdvance(text) * cx / kEm;
+    return (natural > room && natural > 0) ? cx * room / natural : cx;
+  };
+  const double cx1 = fitted(serif, first, w / 8, x2 - x1 - gap);
+  const double cx2 = fitted(sans, second, w / 8, w - x2 - gap);
+
   p.setBrush(Qt::black);
-  p.drawPath(WordPath(sans, second, h, x2, h / 2, w / 8, -(h / 3), 3, 4));
-  QPainterPath filled = WordPath(sans, second, h, x2, h / 2, w / 8, h / 2, 0, 1);
+  p.drawPath(WordPath(serif, first, h, x1, h / 2, cx1, -(h / 3), 3, 4));
+  p.setBrush(QColor(128, 0, 0));  // dark red
+  p.drawPath(WordPath(serif, first, h, x1, h / 2, cx1, h / 2, 0, 1));
+
+  p.setBrush(Qt::black);
+  p.drawPath(WordPath(sans, second, h, x2, h / 2, cx2, -(h / 3), 3, 4));
+  QPainterPath filled = WordPath(sans, second, h, x2, h / 2, cx2, h / 2, 0, 1);
   filled.setFillRule(Qt::OddEvenFill);
   p.setBrush(QColor(0, 0, 128));  // dark blue
   p.drawPath(filled);
