@@ -883,10 +883,9 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 
 void MainWindow::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange && hwnd_ != 0 && result_ == -1) {
-    const bool active = isActiveWindow();
-    if (active != (main_active_ != 0) || active) {
-      Proc(WM_ACTIVATE, platform::MPFROM2SHORT(active ? 1 : 0, 0), 0);
-    }
+    // Every change, as the desktop reports it: after Switch Back or a replacement
+    // MainActive is 0 already, and leaving the window must still put the hooks back.
+    Proc(WM_ACTIVATE, platform::MPFROM2SHORT(isActiveWindow() ? 1 : 0, 0), 0);
   } else if (e->type() == QEvent::WindowStateChange && hwnd_ != 0) {
     const auto* change = static_cast<QWindowStateChangeEvent*>(e);
     const bool was = (change->oldState() & Qt::WindowMinimized) != 0;

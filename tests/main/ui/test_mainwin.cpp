@@ -527,6 +527,18 @@ class MainWindowTest : public QObject {
     QVERIFY(!w_->MainActive());
   }
 
+  void leavingTheWindowAfterSwitchBackPutsTheHooksBack() {
+    Open();
+    Drain();
+    Send(UM_SWITCHBACK, 0xD0000042u);  // MainActive 0, the focus asked for the target
+    QCOMPARE(Loads(), 0);
+    QWidget other;  // the desktop gives the focus to another window
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(!w_->isActiveWindow());
+    QCOMPARE(Loads(), 1);
+  }
+
   void switchToHotKeyBringsUpTheWordField() {
     Open();
     Drain();
