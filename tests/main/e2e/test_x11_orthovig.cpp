@@ -56,11 +56,12 @@ class OrthovigDesktop : public ::testing::Test {
 
   std::string TerminalLog() { return ReadFile(dir.File("terminal.log")); }
 
-  // Presses key until the active window's name is expected (each try waits up to 2 s).
+  // Presses key until the active window's name is expected: a key pressed before the window
+  // could act on it (a scan not listed yet) is pressed again after a wait of up to 5 s.
   bool PressUntilActive(const std::string& key, const std::string& expected) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
       if (!desk.Xdotool({"key", key})) return false;
-      if (PollUntil([&] { return ActiveName() == expected; }, After(2000))) return true;
+      if (PollUntil([&] { return ActiveName() == expected; }, After(5000))) return true;
     }
     return false;
   }
