@@ -105,8 +105,16 @@ class OrthovigDesktop : public ::testing::Test {
 };
 
 TEST_F(OrthovigDesktop, MisspellingIsReplacedFromTheMatchDialogAndAWordIsAdded) {
-  ASSERT_TRUE(desk.Xdotool({"windowactivate", "--sync", terminalWindow}));
-  ASSERT_TRUE(PollUntil([&] { return desk.ActiveWindow() == terminalWindow; }, After(5000)));
+  // The checker's window may take the focus as it is mapped: activate the terminal until it
+  // keeps it.
+  bool terminalActive = false;
+  for (int attempt = 0; attempt < 10 && !terminalActive; ++attempt) {
+    (void)desk.Xdotool({"windowactivate", "--sync", terminalWindow});
+    terminalActive =
+        PollUntil([&] { return desk.ActiveWindow() == terminalWindow; }, After(1000)) &&
+        !PollUntil([&] { return desk.ActiveWindow() != terminalWindow; }, After(300));
+  }
+  ASSERT_TRUE(terminalActive) << ActiveName();
   ASSERT_TRUE(desk.Xdotool({"type", "--delay", "30", "I hvae a cat"}));
   ASSERT_TRUE(PollUntil([&] { return TerminalLog().find("I hvae a cat") != std::string::npos; },
                         After(5000)));
