@@ -175,8 +175,9 @@ WORDS_API void FreeWord(char* word);
 // ignored, a word before its longer continuations), mark in the high 16 bits of mp2. Stops
 // early when *running becomes 0 (running may be null). dictionaryName: with a dictionary open
 // it is not used (it may be a label); with none open it is read as a dictionary file for
-// this listing. A full queue is waited on while *running stays non-zero, for at most 5 s per
-// word. Returns the number of words posted.
+// this listing. A full queue is waited on while *running stays non-zero, for at most 2 s per
+// word (a receiver that takes nothing for that long ends the listing). Returns the number of
+// words posted.
 WORDS_API words::ULONG ListStemWords(words::HWND window, const char* dictionaryName,
                                      const char* stem, volatile words::ULONG* running);
 

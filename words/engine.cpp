@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -183,15 +184,15 @@ void Session::ReleaseSuggester(Suggester* s) {
   pool.emplace_back(s);
 }
 
-// Posts through the program's message layer. A full queue is waited on while running; a
-// post that keeps failing for 2 s gives up (the receiver is gone or stuck).
-bool PostWait(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2, volatile ULONG* running) {
+// Posts through the program's message layer. A full queue is waited on while keep_going
+// says so; a post that keeps failing for 2 s gives up (the receiver is gone or stuck).
+bool PostWait(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2, const std::function<bool()>& keep_going) {
   const PostMsgFn post = g_post.load();
   if (post == nullptr || window == 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   for (;;) {
     if (post(window, msg, mp1, mp2) != 0) return true;
-    if (!Running(running) || std::chrono::steady_clock::now() > deadline) return false;
+    if (!keep_going() || std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
@@ -372,7 +373,9 @@ ULONG FindWord(const char* word) {
 LONG LookUpWord(const char* word) {
   if (word == nullptr) return kLookUpNotAWord;
   try {
-    return Look(CurrentView(), word);
+    const Snapshot& view = CurrentView();
+    if (view.session && !IsStorableWord(word)) return kLookUpNotAWord;
+    return Look(view, word);
   } catch (...) {
     return kLookUpNotFound;
   }
@@ -432,6 +435,7 @@ ULONG MatchWord(MatchRequest* request) {
   if (request == nullptr) return 0;
   ULONG reported = 0;
   bool found_any = false;
+  bool receiver_gone = false;
   volatile ULONG* stop_flag = &request->stop;
   auto stopped = [stop_flag] {
     return std::atomic_ref<ULONG>(const_cast<ULONG&>(*stop_flag)).load(std::memory_order_relaxed) != 0;
@@ -443,8 +447,7 @@ ULONG MatchWord(MatchRequest* request) {
       const Snapshot snap = TakeSnapshot();
       const std::vector<Found> found = FindMatches(snap, request->word, request->exactness, stopped);
       found_any = !found.empty();
-      // The flag as seen by PostWait: still running while the caller has not stopped.
-      ULONG running = 1;
+      const auto going = [&stopped] { return !stopped(); };
       for (const Found& f : found) {
         if (stopped()) break;
         char* w = strdup(f.word.c_str());
@@ -452,8 +455,9 @@ ULONG MatchWord(MatchRequest* request) {
         if (callback != nullptr) {
           (void)callback(w, f.score);
         } else if (!PostWait(window, UM_MATCHWORD, platform::MPFROMP(w),
-                             platform::MPFROM2SHORT(f.score, f.mark), &running)) {
+                             platform::MPFROM2SHORT(f.score, f.mark), going)) {
           std::free(w);
+          receiver_gone = !stopped();
           break;
         }
         ++reported;
@@ -462,8 +466,10 @@ ULONG MatchWord(MatchRequest* request) {
   } catch (...) {
   }
   if (window != 0) {
-    ULONG running = 1;
-    (void)PostWait(window, UM_MATCHDONE, (found_any || reported > 0) ? 1 : 0, 0, &running);
+    // The end is posted even after a stop (the receiver waits for it); to a receiver that
+    // took nothing for 2 s it is tried once.
+    (void)PostWait(window, UM_MATCHDONE, (found_any || reported > 0) ? 1 : 0, 0,
+                   [receiver_gone] { return !receiver_gone; });
   }
   return reported;
 }
@@ -485,7 +491,8 @@ ULONG ListStemWords(HWND window, const char* dictionaryName, const char* stem, v
       if (!Running(running)) break;
       char* w = strdup(f.word.c_str());
       if (w == nullptr) break;
-      if (!PostWait(window, UM_STEMWORD, platform::MPFROMP(w), platform::MPFROM2SHORT(0, f.mark), running)) {
+      if (!PostWait(window, UM_STEMWORD, platform::MPFROMP(w), platform::MPFROM2SHORT(0, f.mark),
+                    [running] { return Running(running); })) {
         std::free(w);
         break;
       }

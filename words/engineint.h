@@ -3,6 +3,7 @@
 // exports (engine.cpp) are made of. Not for callers; they use dictionary/words.h.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,7 +71,7 @@ USHORT LoadMainIndex(const std::string& dictionary, const std::string& side, Wor
 // Builds a session; the InitDictionary codes (98 comes as std::bad_alloc).
 USHORT Open(const char* dictionary, const char* user_words, const char* side_file,
             std::shared_ptr<Session>* out);
-bool PostWait(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2, volatile ULONG* running);
+bool PostWait(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2, const std::function<bool()>& keep_going);
 std::vector<Found> FindMatches(const Snapshot& snap, std::string_view word, int exactness,
                                const StopFn& stop);
 std::vector<Found> StemWords(const Snapshot& snap, std::string_view stem, volatile ULONG* running);

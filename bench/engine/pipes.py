@@ -65,10 +65,10 @@ def parse_pipe(out):
     return results
 
 
-def engines(specs):
+def engines(entries):
     out = []
-    for spec in specs:
-        name, command = spec.split("=", 1)
+    for entry in entries:
+        name, command = entry.split("=", 1)
         cmd = command.split()
         if shutil.which(cmd[0]) is None:
             print("(%s left out: %s is not installed)" % (name, cmd[0]), file=sys.stderr)
@@ -77,10 +77,10 @@ def engines(specs):
     return out
 
 
-def suggest(specs, corpora):
+def suggest(entries, corpora):
     print("| engine | corpus | pairs | top-1 | top-5 | top-10 | none | sugg/s | sugg/s with start-up | peak RSS |")
     print("|---|---|---|---|---|---|---|---|---|---|")
-    for name, cmd in engines(specs):
+    for name, cmd in engines(entries):
         boot = startup(cmd)
         for path in corpora:
             pairs = [l.rstrip("\n").split("\t") for l in open(path, encoding="utf-8") if "\t" in l]
@@ -101,9 +101,11 @@ def suggest(specs, corpora):
                     if 0 <= at < r:
                         hits[k] += 1
             n = len(pairs)
-            print("| %s | %s | %d | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.0f | %.0f | %.1f MB |" %
+            # A run hardly longer than the start-up says nothing about the rate after it.
+            after = "%.0f" % (n / (secs - boot)) if secs - boot > 0.2 else "-"
+            print("| %s | %s | %d | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %s | %.0f | %.1f MB |" %
                   (name, os.path.basename(path), n, *(100.0 * h / n for h in hits), 100.0 * none / n,
-                   n / max(secs - boot, 1e-6), n / secs, rss), flush=True)
+                   after, n / secs, rss), flush=True)
 
 
 def english_text():
@@ -119,14 +121,14 @@ def english_text():
     return text[:1_000_000]
 
 
-def listing(specs):
+def listing(entries):
     # The 1 MB ten times over, so that the rate after start-up is measured over seconds.
     one = english_text().encode("utf-8")
     text = one * 10
     words = 10 * len([w for w in one.split() if any(chr(c).isalpha() for c in w)])
     print("| engine | words (1 MB of text, 10 times) | flagged | words/s | words/s with start-up | peak RSS |")
     print("|---|---|---|---|---|---|")
-    for name, cmd in engines(specs):
+    for name, cmd in engines(entries):
         boot = startup(cmd)
         out, secs, rss = run(cmd, text)
         flagged = len(out.split(b"\n")) - 1

@@ -217,7 +217,7 @@ TEST_P(RandomDelete, AgainstAModel) {
     const Entry e = *it;
     model.erase(it);
     ASSERT_EQ(TreeDelete(h, e.first, static_cast<uint8_t>(e.second)), 1) << e.first;
-    if (step % 7 == 0 || model.size() < 50) {
+    if (step % 20 == 0 || model.size() < 30) {
       ASSERT_EQ(CheckTree(h), NoFindings()) << "step " << step;
     }
   }

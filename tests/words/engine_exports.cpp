@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <strings.h>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -50,7 +52,8 @@ TEST_F(EngineTest, LookupsIgnoreAsciiCase) {
   } cases[] = {{"hello", words::kLookUpDictionary}, {"HELLO", words::kLookUpDictionary},
                {"Helping", words::kLookUpDictionary}, {"they're", words::kLookUpDictionary},
                {"helo", words::kLookUpNotFound}, {"", words::kLookUpNotAWord},
-               {"applied", words::kLookUpDictionary}, {"paris", words::kLookUpDictionary}};
+               {"applied", words::kLookUpDictionary}, {"paris", words::kLookUpDictionary},
+               {"two words", words::kLookUpNotAWord}, {"x1", words::kLookUpNotAWord}};
   for (const auto& c : cases) {
     EXPECT_EQ(LookUpWord(c.word), c.status) << c.word;
     EXPECT_EQ(FindWord(c.word), (c.status > 0) ? 1u : 0u) << c.word;
@@ -238,6 +241,36 @@ TEST_F(EngineTest, StemListingIsOrderedAndMarked) {
   running = 0;
   EXPECT_EQ(ListStemWords(w, "", "", &running), 0u) << "a cleared running flag lists nothing";
   EXPECT_EQ(ListStemWords(w, "", "zz", nullptr), 0u);
+}
+
+TEST_F(EngineTest, AFullQueueIsWaitedOnAndAGoneReceiverEndsTheListing) {
+  ASSERT_EQ(InitDictionary(dict_.c_str(), user_.c_str(), 0), words::kDictOpen);
+  // A receiver whose queue holds two messages, taking them as they come.
+  hab_ = platform::WinInitialize(0);
+  hmq_ = platform::WinCreateMsgQueue(hab_, 2);
+  (void)platform::WinRegisterClass(hab_, "SmallQueueWindow", &platform::WinDefWindowProc, 0, 0);
+  window_ = platform::WinCreateWindow(platform::HWND_OBJECT, "SmallQueueWindow", nullptr, 0, 0, 0, 0, 0, 0,
+                                      platform::HWND_TOP, 1, nullptr, nullptr);
+  ASSERT_NE(window_, 0u);
+  platform::ULONG posted = 0;
+  std::thread lister([&] { posted = ListStemWords(window_, "", "", nullptr); });
+  std::vector<std::string> got;
+  while (got.size() < SmallList().size() - 1) {  // "paris" and "Paris" are one word
+    platform::QMSG q{};
+    if (platform::WinGetMsg(hab_, &q, 0, 0, 0) == 0) break;
+    got.push_back(platform::PVOIDFROMMP<char>(q.mp1));
+    std::free(platform::PVOIDFROMMP<char>(q.mp1));
+  }
+  lister.join();
+  EXPECT_EQ(posted, got.size());
+  EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), [](const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  }));
+  // A window that is gone: nothing is posted (and nothing leaks).
+  EXPECT_EQ(ListStemWords(0xDEAD, "", "hel", nullptr), 0u);
+  char word[] = "helo";
+  words::MatchRequest request{word, 0xDEAD, 75, 0, 0, nullptr};
+  EXPECT_EQ(MatchWord(&request), 0u);
 }
 
 TEST_F(EngineTest, StemListingWithoutSessionReadsTheNamedFile) {

@@ -48,6 +48,12 @@ std::string ToCodePage(std::uint16_t cp, const std::string& utf8, std::size_t* i
   out.reserve(utf8.size());
   std::size_t pos = 0;
   while (pos < utf8.size()) {
+    const auto byte = static_cast<unsigned char>(utf8[pos]);
+    if (byte < 0x80) {  // ASCII is the same in both code pages
+      out.push_back(static_cast<char>(byte));
+      ++pos;
+      continue;
+    }
     char32_t c;
     if (!platform::DecodeUtf8(utf8, &pos, &c)) {
       ++pos;
@@ -101,7 +107,7 @@ class Checker {
   Checker(const Options& o, std::ostream& out, std::ostream& err) : o_(o), out_(out), err_(err) {}
 
   bool Known(const std::string& word) const {
-    return session_.count(Fold(word)) != 0 || FindWord(word.c_str()) != 0;
+    return FindWord(word.c_str()) != 0 || (!session_.empty() && session_.count(Fold(word)) != 0);
   }
 
   // Suggestions in the case typed, without repeats (two spellings may fold together).
@@ -133,10 +139,20 @@ class Checker {
       std::size_t invalid = 0;
       const std::string text = ToCodePage(o_.codePage, line, &invalid);
       if (invalid > 0) InvalidUtf8(name, number);
-      for (const Word& w : SplitWords(text)) {
-        if (w.text.size() < o_.minLength || Known(w.text)) continue;
+      // The words of the line, as SplitWords finds them, without a list of them.
+      std::size_t i = 0;
+      while (i < text.size()) {
+        while (i < text.size() && !dictionary::IsWordByte(static_cast<unsigned char>(text[i]))) ++i;
+        std::size_t start = i;
+        while (i < text.size() && dictionary::IsWordByte(static_cast<unsigned char>(text[i]))) ++i;
+        std::size_t end = i;
+        while (start < end && text[start] == '\'') ++start;
+        while (end > start && text[end - 1] == '\'') --end;
+        if (end - start < std::max<std::size_t>(o_.minLength, 1)) continue;
+        word_.assign(text, start, end - start);
+        if (Known(word_)) continue;
         clean = false;
-        out_ << ToUtf8(o_.codePage, w.text) << '\n';
+        out_ << ToUtf8(o_.codePage, word_) << '\n';
       }
     }
     out_.flush();
@@ -242,6 +258,7 @@ class Checker {
   std::ostream& out_;
   std::ostream& err_;
   std::set<std::string> session_;  // folded words accepted for this run
+  std::string word_;               // the word being checked (list mode)
   bool failed_ = false;
 };
 
