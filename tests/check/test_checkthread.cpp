@@ -302,6 +302,27 @@ TEST_F(CheckThreadTest, ReplaceTypesTheNewWordOverTheReportedOne) {
   EXPECT_EQ(SimWindowText(editor_), "say Hello!");
 }
 
+TEST_F(CheckThreadTest, ThreeRecordQueueIsPlayedInOrder) {
+  ASSERT_TRUE(h_.Start());
+  ASSERT_EQ(BuildKeyboardTable(h_.checker), 0);
+  Type("ab");
+  PlaybackQueue& queue = h_.checker.playbackQueue;
+  UCHAR missing = 0;
+  ASSERT_EQ(BuildPlayback(h_.checker.keyboardTable, 1, "", true, queue, &missing),
+            PlayResult::kPlayed);
+  ASSERT_EQ(queue.count, 3u);
+  h_.checker.TargetWindow.store(editor_);
+  ASSERT_TRUE(platform::WinPostMsg(h_.checker.hwndObject.load(), UM_PLAYBACK, 3, 0));
+  ASSERT_TRUE(TextBecomes(editor_, "a"));
+  const auto played = SimPlayedRecords();
+  ASSERT_EQ(played.size(), 4u) << "record 0, record 0, record 1, record 2";
+  EXPECT_EQ(played[0].msg, 0u);
+  EXPECT_EQ(played[1].msg, 0u);
+  EXPECT_EQ(played[2].mp1, queue.records[1].mp1);
+  EXPECT_EQ(played[3].mp1, queue.records[2].mp1);
+  EXPECT_EQ(h_.checker.playbacksDone.load(), 1u);
+}
+
 TEST_F(CheckThreadTest, UpDownAndClicksMakeTheDistanceUnknown) {
   ASSERT_TRUE(h_.Start());
   ASSERT_EQ(BuildKeyboardTable(h_.checker), 0);

@@ -199,9 +199,10 @@ TEST_F(X11CheckTest, KeysTypedDuringAPlaybackComeAfterIt) {
   }
   h_->checker.TargetWindow.store(QueryHwndSpell());
   ASSERT_TRUE(platform::WinPostMsg(h_->checker.hwndObject.load(), UM_PLAYBACK, queue.count, 0));
-  // The user types "abc" on the keyboard itself while the queue plays.
+  // The user types "abc" on the keyboard itself while the queue plays (the typist waits
+  // until the playback has taken the keyboard).
   const std::string out = (h_->dir.Path() / "typist.out").string();
-  Process typist({DEVICE_TYPIST, "38", "56", "54"}, desktop_->Env(), out);
+  Process typist({DEVICE_TYPIST, "-f", "38", "56", "54"}, desktop_->Env(), out);
   ASSERT_TRUE(PollUntil([&] { return ReadFile(out) == "typed\n"; }, After(20000)))
       << "typist status " << typist.Wait(After(1000)) << " out \"" << ReadFile(out) << "\"";
   ASSERT_EQ(h_->checker.playbacksDone.load(), 0u) << "typed during the playback";
