@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -468,7 +469,8 @@ void HelpWindow::closeEvent(QCloseEvent* event) {
 }
 
 void HelpWindow::hideEvent(QHideEvent* event) {
-  CloseViewport();
+  // Minimizing hides the window spontaneously; the help is still open then.
+  if (!event->spontaneous()) CloseViewport();
   QWidget::hideEvent(event);
 }
 

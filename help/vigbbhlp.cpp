@@ -30,6 +30,10 @@ void ResourceModule::AddStrings(std::span<const StringResource> strings) {
   for (const StringResource& s : strings) strings_[s.id] = s.text != nullptr ? s.text : "";
 }
 
+void ResourceModule::AddString(ULONG id, const char* text) {
+  strings_[id] = text != nullptr ? text : "";
+}
+
 const std::string* ResourceModule::FindString(ULONG id) const {
   const auto it = strings_.find(id);
   return it == strings_.end() ? nullptr : &it->second;

@@ -43,6 +43,7 @@ class ResourceModule {
  public:
   explicit ResourceModule(std::string name) : name_(std::move(name)) {}
   void AddStrings(std::span<const StringResource> strings);
+  void AddString(ULONG id, const char* text);
   const std::string& Name() const { return name_; }
   // The text of id, or null when the module has none.
   const std::string* FindString(ULONG id) const;

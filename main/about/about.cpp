@@ -183,6 +183,7 @@ class AboutDlg : public QDialog {
     if (event->button() == Qt::LeftButton && !logo_mode_) {
       orbits_->show();
       orbits_->raise();
+      logo_->hide();  // covered: its stars stop
       orbits_->Start();
       logo_mode_ = true;
     }

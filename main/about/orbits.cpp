@@ -46,6 +46,7 @@ Orbits::Orbits(QWidget* parent) : QWidget(parent) {
 
 Orbits::~Orbits() {
   if (thread_.joinable()) {
+    quit_ = true;  // also when the post finds the queue full
     abort_ = true;
     Post(UM_ORBITQUIT);
     thread_.join();
@@ -65,12 +66,13 @@ bool Orbits::Start() {
       LowerToIdle();
       const platform::HAB hab = platform::WinInitialize(0);
       const platform::HMQ hmq = hab != 0 ? platform::WinCreateMsgQueue(hab, 0) : 0;
+      // The queue is known before Start returns, so no post of the window is lost.
+      hmq_ = hmq;
       ready.set_value(hmq);
       if (hmq == 0) {
         if (hab != 0) platform::WinTerminate(hab);
         return;
       }
-      hmq_ = hmq;
       OrbitDrawingThread(hab);
       hmq_ = 0;
       platform::WinDestroyMsgQueue(hmq);
@@ -147,7 +149,7 @@ void Orbits::OrbitDrawingThread(platform::HAB hab) {
     }
     platform::QMSG q{};
     last = platform::WinPeekMsg(hab, &q, 0, 0, 0, platform::PM_REMOVE) ? q.msg : 0;
-    if (last == UM_ORBITQUIT) break;
+    if (last == UM_ORBITQUIT || quit_.load()) break;
   }
 }
 

@@ -58,6 +58,7 @@ class Orbits : public QWidget {
   std::thread thread_;
   std::atomic<platform::HMQ> hmq_{0};     // the thread's queue, once made
   std::atomic<bool> abort_{false};        // abandon the current row
+  std::atomic<bool> quit_{false};         // end the thread (with UM_ORBITQUIT)
   std::atomic<int> map_{kOrbitFirstMap};  // set by the window, read by the thread
   std::atomic<int> row_{0};               // next row; the window resets it to 0
   std::atomic<int> width_{0};             // the window's size, read at each clear

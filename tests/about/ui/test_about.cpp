@@ -32,26 +32,29 @@ void SetLogoSetting(const char* value) {
                                           value));
 }
 
-// Runs check on the next dialog to show: at once inside its show event (immediate), or
-// from the event loop right after.
+// Runs check on the next dialog to show while the watcher lives: at once inside its show
+// event (immediate), or from the event loop right after. A check that fails closes the
+// dialog, so a failure never leaves a modal dialog waiting.
 class ShowWatcher : public QObject {
  public:
-  ShowWatcher(std::function<void(QDialog*)> check, bool immediate)
+  explicit ShowWatcher(std::function<void(QDialog*)> check, bool immediate = false)
       : check_(std::move(check)), immediate_(immediate) {
     qApp->installEventFilter(this);
   }
+  ~ShowWatcher() override { qApp->removeEventFilter(this); }
   bool eventFilter(QObject* object, QEvent* event) override {
     auto* d = qobject_cast<QDialog*>(object);
     if (d != nullptr && event->type() == QEvent::Show && check_) {
       auto check = std::move(check_);
       check_ = nullptr;
-      qApp->removeEventFilter(this);
       if (immediate_) {
         check(d);
       } else {
-        QTimer::singleShot(0, d, [d, check] { check(d); });
+        QTimer::singleShot(0, d, [d, check] {
+          check(d);
+          if (QTest::currentTestFailed() && d->isVisible()) d->reject();
+        });
       }
-      deleteLater();
     }
     return false;
   }
@@ -60,10 +63,6 @@ class ShowWatcher : public QObject {
   std::function<void(QDialog*)> check_;
   bool immediate_;
 };
-
-void WhenDialogShows(std::function<void(QDialog*)> check, bool immediate = false) {
-  new ShowWatcher(std::move(check), immediate);
-}
 
 int DiffPixels(const QImage& a, const QImage& b) {
   int n = 0;
@@ -84,7 +83,7 @@ class TestAbout : public QObject {
     info.build_number = "61";
     bool ok_hidden = false;
     QString build;
-    WhenDialogShows([&](QDialog* d) {
+    ShowWatcher watcher([&](QDialog* d) {
       ok_hidden = !Control<QPushButton>(d, kOkButton)->isVisible();
       build = Control<QLabel>(d, kBuildNumber)->text();
     }, true);
@@ -99,7 +98,7 @@ class TestAbout : public QObject {
   void zeroShowsNoLogo() {
     SetLogoSetting("0");
     bool shown = false;
-    WhenDialogShows([&](QDialog*) { shown = true; }, true);
+    ShowWatcher watcher([&](QDialog*) { shown = true; }, true);
     QCOMPARE(DoLogo(ProductInfo{}), 0);
     QVERIFY(!shown);
     SetLogoSetting(nullptr);
@@ -108,7 +107,7 @@ class TestAbout : public QObject {
   void negativeWaitsForOk() {
     SetLogoSetting("-1");
     bool ok_visible = false;
-    WhenDialogShows([&](QDialog* d) {
+    ShowWatcher watcher([&](QDialog* d) {
       auto* ok = Control<QPushButton>(d, kOkButton);
       ok_visible = ok->isVisible();
       // Double-clicking an indefinite logo starts the orbits (it is not timed).
@@ -125,7 +124,7 @@ class TestAbout : public QObject {
   void timedLogoIgnoresDoubleClick() {
     SetLogoSetting("400");
     bool orbits_hidden = false;
-    WhenDialogShows([&](QDialog* d) {
+    ShowWatcher watcher([&](QDialog* d) {
       QTest::mouseDClick(d, Qt::LeftButton, {}, QPoint(5, d->height() - 5));
       orbits_hidden = !Control<Orbits>(d, kOrbitControl)->isVisible();
     });
@@ -137,7 +136,7 @@ class TestAbout : public QObject {
 
   void timedLogoClosedEarlyHasEnded() {
     SetLogoSetting("60000");
-    WhenDialogShows([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    ShowWatcher watcher([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
     DoLogo(ProductInfo{});
     QCOMPARE(LogoDisplayTime(), 0);
     SetLogoSetting(nullptr);
@@ -150,7 +149,7 @@ class TestAbout : public QObject {
     int map_after_second = 0;
     bool running = false;
     long rows = 0;
-    WhenDialogShows([&](QDialog* d) {
+    ShowWatcher watcher([&](QDialog* d) {
       QCOMPARE(d->windowTitle(), QStringLiteral("Product Information"));
       QVERIFY(Control<QPushButton>(d, kOkButton)->isVisible());
       auto* orbits = Control<Orbits>(d, kOrbitControl);
@@ -179,7 +178,7 @@ class TestAbout : public QObject {
   void linkWithoutBrowserOnlyCloses() {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", "/nonexistent");
-    WhenDialogShows([](QDialog* d) {
+    ShowWatcher watcher([](QDialog* d) {
       QLabel* link = Control<QLabel>(d, kWebLink);
       QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
       QTest::mouseClick(link, Qt::LeftButton);
@@ -202,7 +201,7 @@ class TestAbout : public QObject {
     qputenv("PATH", dir.path().toLocal8Bit());
     ProductInfo info;
     info.web_address = "https://orthovigil.example.org/about";
-    WhenDialogShows([](QDialog* d) { QTest::mouseClick(Control<QLabel>(d, kWebLink), Qt::LeftButton); });
+    ShowWatcher watcher([](QDialog* d) { QTest::mouseClick(Control<QLabel>(d, kWebLink), Qt::LeftButton); });
     QCOMPARE(ShowProductInformation(nullptr, info), 1);
     qputenv("PATH", path);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 20000);
@@ -299,7 +298,7 @@ class TestAbout : public QObject {
     SetLogoDisplayTime(0);
     ProductInfo info;
     info.build_number = "61";
-    WhenDialogShows([](QDialog* d) {
+    ShowWatcher watcher([](QDialog* d) {
       QTest::qWait(400);  // a few stars
       d->grab().save(qEnvironmentVariable("VIG_SCREENSHOT_DIR") + "/about.png");
       d->accept();
