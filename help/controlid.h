@@ -5,36 +5,12 @@
 // name "ctl<id>".
 #pragma once
 
-#include <QObject>
-#include <QString>
-#include <QVariant>
+#include "platform/qt/controls.h"
 
 namespace vighelpids {
 
-inline void SetControlId(QObject* control, int id) {
-  control->setObjectName(QStringLiteral("ctl%1").arg(id));
-  control->setProperty("controlId", id);
-}
-
-// The id of object itself; -1 when it has none.
-inline int ControlId(const QObject* object) {
-  if (object == nullptr) return -1;
-  const QVariant v = object->property("controlId");
-  bool ok = false;
-  const int id = v.toInt(&ok);
-  return (v.isValid() && ok) ? id : -1;
-}
-
-// The id of object or of its nearest ancestor (up to and including stop) that has one;
-// -1 when none. A label inside a spin box, the viewport of a list: the control they
-// belong to.
-inline int NearestControlId(const QObject* object, const QObject* stop = nullptr) {
-  for (const QObject* o = object; o != nullptr; o = o->parent()) {
-    const int id = ControlId(o);
-    if (id >= 0) return id;
-    if (o == stop) break;
-  }
-  return -1;
-}
+using platform::ControlId;
+using platform::NearestControlId;
+using platform::SetControlId;
 
 }  // namespace vighelpids

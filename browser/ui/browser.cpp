@@ -29,26 +29,13 @@
 #include "browser/ui/artwork.h"
 #include "browser/ui/wordview.h"
 #include "platform/instance.h"
+#include "platform/qt/controls.h"
 
 namespace vigdict::ui {
 
 using namespace platform;
 
 namespace {
-
-// Gives a widget its control id (object name "ctl<id>", property "controlId").
-void SetControlId(QObject* control, int id) {
-  control->setObjectName(QStringLiteral("ctl%1").arg(id));
-  control->setProperty("controlId", id);
-}
-
-// A text with "~" marking the mnemonic, for Qt.
-QString UiText(const char* text) {
-  QString out = QString::fromUtf8(text);
-  out.replace(QLatin1Char('&'), QStringLiteral("&&"));
-  out.replace(QLatin1Char('~'), QLatin1Char('&'));
-  return out;
-}
 
 // The search-mode spin button: the array "similarity", "stem", read only, wrapping.
 class ModeSpinBox : public QSpinBox {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/qt/controls.h"
+
 namespace installer::ui {
 
 // Window and menu ids.
@@ -48,25 +50,10 @@ inline constexpr int IDC_OBJECTS = 517;
 inline constexpr int IDC_COPYFILES = 518;
 inline constexpr int IDC_RM_NOTE = 519;
 
-// Gives a widget its control id (object name "ctl<id>", property "controlId").
-inline void SetControlId(QObject* control, int id) {
-  control->setObjectName(QStringLiteral("ctl%1").arg(id));
-  control->setProperty("controlId", id);
-}
-
-// The control of a window with an id; null when none (or of another type).
-template <typename T>
-T* Control(const QObject* window, int id) {
-  return window->findChild<T*>(QStringLiteral("ctl%1").arg(id));
-}
-
-// A text of the installer (UTF-8; ASCII in the script) for Qt; "~" marks the mnemonic.
-inline QString UiText(std::string_view text) {
-  QString out = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  out.replace(QLatin1Char('&'), QStringLiteral("&&"));
-  out.replace(QLatin1Char('~'), QLatin1Char('&'));
-  return out;
-}
+// Texts of the installer are UTF-8 (ASCII in the script).
+using platform::Control;
+using platform::SetControlId;
+using platform::UiText;
 
 // Text without mnemonics (paths, messages).
 inline QString PlainText(std::string_view text) {

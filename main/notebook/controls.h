@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/qt/controls.h"
 #include "platform/types.h"
 
 namespace orthovig::notebook {
@@ -74,25 +75,9 @@ inline constexpr int IDC_ABBREVDELETE = 1004;
 inline constexpr int IDC_CONTAINER = 1005;
 inline constexpr int IDC_ABBREVSON = 1006;
 
-// Gives a widget its control id (object name "ctl<id>", property "controlId").
-inline void SetControlId(QObject* control, int id) {
-  control->setObjectName(QStringLiteral("ctl%1").arg(id));
-  control->setProperty("controlId", id);
-}
-
-// The control of a window with an id; null when none (or of another type).
-template <typename T>
-T* Control(const QObject* window, int id) {
-  return window->findChild<T*>(QStringLiteral("ctl%1").arg(id));
-}
-
-// A fixed text of the dialogs for Qt: "~" marks the mnemonic, "&" is shown as it is.
-inline QString UiText(std::string_view text) {
-  QString out = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  out.replace(QLatin1Char('&'), QStringLiteral("&&"));
-  out.replace(QLatin1Char('~'), QLatin1Char('&'));
-  return out;
-}
+using platform::Control;
+using platform::SetControlId;
+using platform::UiText;
 
 // Code-page text (the settings' lists, abbreviations, key characters) for a widget.
 QString FromCp(platform::USHORT codePage, std::string_view text);

@@ -17,15 +17,13 @@
 #include "main/about/logotime.h"
 #include "main/about/orbits.h"
 #include "platform/profile.h"
+#include "platform/qt/controls.h"
 
 using namespace orthovig::about;
 
 namespace {
 
-template <typename T>
-T* Control(QWidget* window, int id) {
-  return window->findChild<T*>(QStringLiteral("ctl%1").arg(id));
-}
+using platform::Control;
 
 void SetLogoSetting(const char* value) {
   QVERIFY(platform::PrfWriteProfileString(platform::HINI_USERPROFILE, kLogoApplication, kLogoKey,

@@ -16,6 +16,7 @@
 #include "browser/ui/browser.h"
 #include "browser/ui/wordview.h"
 #include "platform/instance.h"
+#include "platform/qt/controls.h"
 #include "platform/qt/queuepump.h"
 #include "testing/tempdir.h"
 
@@ -26,10 +27,7 @@ using vigdict::testing::ScriptedEngine;
 
 namespace {
 
-template <typename T>
-T* Control(const QObject* window, int id) {
-  return window->findChild<T*>(QStringLiteral("ctl%1").arg(id));
-}
+using platform::Control;
 
 struct Box {
   QString text, title;

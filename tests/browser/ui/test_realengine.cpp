@@ -15,6 +15,7 @@
 #include "dictionary/treefile.h"
 #include "dictionary/wordcode.h"
 #include "dictionary/words.h"
+#include "platform/qt/controls.h"
 #include "platform/qt/queuepump.h"
 #include "testing/tempdir.h"
 
@@ -24,10 +25,7 @@ using namespace platform;
 
 namespace {
 
-template <typename T>
-T* Control(const QObject* window, int id) {
-  return window->findChild<T*>(QStringLiteral("ctl%1").arg(id));
-}
+using platform::Control;
 
 // Writes a dictionary file of words, coded as the importer codes them.
 bool MakeDictionary(const std::string& path, const std::vector<std::string>& list) {
