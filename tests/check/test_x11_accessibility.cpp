@@ -2,7 +2,9 @@
 // The accessibility password probe on a real desktop: a private Xvfb with openbox, a
 // private session bus that starts the accessibility bus and its registry, and a Qt window
 // with a plain and a password entry field. Tab moves the focus between them (xdotool); the
-// probe must follow. Waits by polling with deadlines.
+// probe must follow, and the checking thread on the x11 hooks must report a misspelling
+// typed in the plain field and none typed in the password field. Waits by polling with
+// deadlines.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "main/check/accessibility.h"
 #include "testing/tempdir.h"
 #include "testing/xdesktop.h"
+#include "tests/check/checkfixture.h"
 
 namespace orthovig {
 namespace {
@@ -115,6 +118,48 @@ TEST_F(AccessibilityDesktopTest, FollowsTheFocusIntoAndOutOfAPasswordField) {
   window.Stop();
   EXPECT_TRUE(PollUntil([&] { return !focus->IsPasswordFocused(0); }, After(10000)))
       << "the focus of a program that left the bus was kept";
+}
+
+TEST_F(AccessibilityDesktopTest, WordsTypedInAPasswordFieldAreNotChecked) {
+  setenv("DISPLAY", desktop_.Display().c_str(), 1);
+  setenv("ORTHOVIGIL_HOOK", "x11", 1);
+  check_test::Harness h;
+  AccessibilityFocus focus;  // a second follower, to know when the focus has moved
+  h.checker.setup.passwordProbe = MakeAccessibilityPasswordProbe();
+  ASSERT_TRUE(PollUntil(
+      [&] { return focus.CurrentState() == AccessibilityFocus::State::kFollowing; },
+      After(20000)));
+  Process window = StartWindow();
+  ASSERT_TRUE(window.Valid());
+  const ULONG pid = static_cast<ULONG>(window.Pid());
+  ASSERT_TRUE(PollUntil([&] { return focus.FocusedProcess() == pid; }, After(20000)));
+  ASSERT_TRUE(h.Start());
+  const auto answers = [&] { return h.Count(UM_KEYPROCESSED) + h.Count(UM_MISSPELLED); };
+  // The order of the answers is the order of the keys: once all keys are answered, every
+  // word end has been judged.
+  size_t keys = 0;
+  const auto type = [&](const std::string& text) {
+    keys += text.size();
+    return desktop_.Xdotool({"type", "--delay", "0", text});
+  };
+  const auto tab = [&](bool intoPassword) {
+    ++keys;
+    return desktop_.Xdotool({"key", "Tab"}) &&
+           PollUntil([&] { return focus.IsPasswordFocused(pid) == intoPassword; },
+                     After(10000));
+  };
+
+  ASSERT_TRUE(type("wrold "));
+  ASSERT_TRUE(h.PumpUntil([&] { return h.Count(UM_MISSPELLED) == 1; }));
+  ASSERT_TRUE(tab(true));
+  ASSERT_TRUE(type("secrte "));
+  ASSERT_TRUE(tab(false));
+  ASSERT_TRUE(type("plian "));
+  ASSERT_TRUE(h.PumpUntil([&] { return answers() >= keys; }))
+      << answers() << " of " << keys << " keys answered";
+  EXPECT_EQ(h.Count(UM_MISSPELLED), 2u) << "the word typed in the password field was checked";
+  EXPECT_STREQ(h.checker.word.ReportedWord, "plian");
+  h.Stop();
 }
 
 }  // namespace
