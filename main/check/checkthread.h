@@ -152,8 +152,9 @@ struct CheckerSetup {
   std::function<void(const char* line)> trace;
   // Asks the desktop's accessibility layer whether the object with the keyboard focus in
   // the desktop window is a password text (true: words typed there are not checked). The
-  // simulated desktop needs none (its entry fields carry ES_UNREADABLE); on X11 a probe of
-  // the accessibility bus goes here. Checking thread. Empty: no probe.
+  // simulated desktop needs none (its entry fields carry ES_UNREADABLE); on X11
+  // MakeAccessibilityPasswordProbe (accessibility.h) goes here. Asked at every word end,
+  // before the window's cached verdict, so it must not block. Checking thread. Empty: none.
   std::function<bool(HWND hwnd)> passwordProbe;
   // Longest wait for the target to hold the focus before a playback (ms).
   ULONG focusWaitMs = 200;
