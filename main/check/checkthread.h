@@ -236,8 +236,8 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 [[nodiscard]] int CheckForAbbreviation(Checker& checker, const char* word);
 
 // 1 when the desktop window is a password field: the entry-field class "#6" with
-// ES_UNREADABLE, or a password text role reported by the desktop's accessibility. Any
-// thread.
+// ES_UNREADABLE. (A password field inside a window, as the desktop's accessibility reports
+// it, is CheckModule's question to setup.passwordProbe.) Any thread.
 [[nodiscard]] int IsPasswordField(HWND hwnd);
 
 // Installs the hooks for the main window: grabs the hot-key chords of HotKeyTable
