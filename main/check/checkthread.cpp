@@ -338,6 +338,10 @@ int CheckModule(Checker& checker) {
   Checker& c = checker;
   const Settings& s = *c.setup.settings;
   const HWND hwnd = ::QueryHwndSpell();
+  // The accessibility probe judges the focused field inside the window, and the focus moves
+  // between the fields of one window: it is asked at every word, before the window's cached
+  // verdict, and its answer is never cached.
+  if (c.setup.passwordProbe && c.setup.passwordProbe(hwnd)) return 0;
   if (hwnd == c.CachedWindow) return static_cast<int>(c.CachedVerdict);
   if (::QueryHwndLockup() != 0) {
     c.CachedWindow = hwnd;
@@ -345,9 +349,8 @@ int CheckModule(Checker& checker) {
     ::ResetHwndLockup();
     return 0;
   }
-  // A password field is judged at every word (the focus moves between fields of one
-  // window), so its verdict is never cached.
-  if (IsPasswordField(hwnd) || (c.setup.passwordProbe && c.setup.passwordProbe(hwnd))) return 0;
+  // An entry field that hides its text is a window of its own: not checked, never cached.
+  if (IsPasswordField(hwnd)) return 0;
   ULONG verdict;
   c.CachedWindow = hwnd;
   if (s.IncludedExes.Count > 0 || s.IncludedTitles.Count > 0) {

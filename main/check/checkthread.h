@@ -152,8 +152,9 @@ struct CheckerSetup {
   std::function<void(const char* line)> trace;
   // Asks the desktop's accessibility layer whether the object with the keyboard focus in
   // the desktop window is a password text (true: words typed there are not checked). The
-  // simulated desktop needs none (its entry fields carry ES_UNREADABLE); on X11 a probe of
-  // the accessibility bus goes here. Checking thread. Empty: no probe.
+  // simulated desktop needs none (its entry fields carry ES_UNREADABLE); on X11
+  // MakeAccessibilityPasswordProbe (accessibility.h) goes here. Asked at every word end,
+  // before the window's cached verdict, so it must not block. Checking thread. Empty: none.
   std::function<bool(HWND hwnd)> passwordProbe;
   // Longest wait for the target to hold the focus before a playback (ms).
   ULONG focusWaitMs = 200;
@@ -235,8 +236,8 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 [[nodiscard]] int CheckForAbbreviation(Checker& checker, const char* word);
 
 // 1 when the desktop window is a password field: the entry-field class "#6" with
-// ES_UNREADABLE, or a password text role reported by the desktop's accessibility. Any
-// thread.
+// ES_UNREADABLE. (A password field inside a window, as the desktop's accessibility reports
+// it, is CheckModule's question to setup.passwordProbe.) Any thread.
 [[nodiscard]] int IsPasswordField(HWND hwnd);
 
 // Installs the hooks for the main window: grabs the hot-key chords of HotKeyTable

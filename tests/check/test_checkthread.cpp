@@ -212,6 +212,10 @@ TEST_F(CheckThreadTest, AccessibilityProbeMarksPasswordFocus) {
   password = false;  // the focus moved on to an ordinary field of the same window
   Type("wrnog ");
   EXPECT_EQ(h_.Count(UM_MISSPELLED), 1u);
+  // Back into the password field: the window's cached verdict does not outweigh the probe.
+  password = true;
+  Type("wrnog ");
+  EXPECT_EQ(h_.Count(UM_MISSPELLED), 1u) << "a word typed in the password field was checked";
 }
 
 TEST_F(CheckThreadTest, AfterTheLockTheWindowStaysUncheckedUntilTheSettingsChange) {
