@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "dictionary/words.h"
@@ -28,6 +29,7 @@
 #include "help/vighelp.h"
 #include "hook/hook.h"
 #include "main/about/about.h"
+#include "main/check/accessibility.h"
 #include "main/check/checkthread.h"
 #include "main/check/replace.h"
 #include "main/check/wordsengine.h"
@@ -98,6 +100,11 @@ int main(int argc, char** argv) {
   Checker checker;
   WordsDictionary dictionary;
   checker.setup.dictionary = &dictionary;
+  // On the real desktop, password fields are known through the accessibility bus.
+  if (const char* backend = std::getenv("ORTHOVIGIL_HOOK");
+      backend == nullptr || std::string_view(backend) == "x11") {
+    checker.setup.passwordProbe = MakeAccessibilityPasswordProbe();
+  }
   checker.setup.threadStart = RegisterThread;
   checker.setup.threadEnd = DeregisterThread;
   checker.setup.showMessageBox = [](const char* title, const char* text) {
