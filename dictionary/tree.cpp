@@ -33,7 +33,40 @@ void InitNode(uint8_t* d, int32_t page_size, bool leaf, int32_t leftmost, int32_
   n.SetKeyStart(page_size);
 }
 
+bool NodeSound(const uint8_t* d, int32_t page_size, int32_t highest) {
+  const int32_t leftmost = Get32(d);
+  if (leftmost < -1 || leftmost > highest) return false;
+  const int32_t prev = Get32(d + 4), next = Get32(d + 8);
+  if (prev < 0 || prev > highest || next < 0 || next > highest) return false;
+  const bool leaf = leftmost == -1;
+  const int32_t slot = leaf ? kLeafSlot : kInternalSlot;
+  const int32_t count = Get32(d + 12);
+  if (count < (leaf ? 0 : -1) || count > (page_size - kNodeHeader) / slot) return false;
+  const int32_t entries = count < 0 ? 0 : count;
+  const int32_t key_start = Get32(d + 16);
+  if (key_start < kNodeHeader + entries * slot || key_start > page_size) return false;
+  if (entries == 0) return key_start == page_size;
+  // Key 0 starts the key area; every later key is packed after the one before or shares
+  // its bytes; the last one ends at the page end.
+  int32_t end = key_start, prev_off = -1, prev_len = -1;
+  const uint8_t* s = d + kNodeHeader;
+  for (int32_t i = 0; i < entries; ++i, s += slot) {
+    const int32_t off = Get32(s), len = Get16(s + 4);
+    if (len < 0 || off < key_start || off > page_size - len) return false;
+    if (off != end && !(off == prev_off && len == prev_len)) return false;
+    if (!leaf) {
+      const int32_t child = Get32(s + 8);
+      if (child < 1 || child > highest) return false;
+    }
+    prev_off = off;
+    prev_len = len;
+    end = off + len;
+  }
+  return end == page_size;
+}
+
 std::string NodeProblem(const uint8_t* d, int32_t page_size, int32_t highest) {
+  if (NodeSound(d, page_size, highest)) return "";
   Node n{const_cast<uint8_t*>(d), page_size};
   const int32_t leftmost = n.Leftmost();
   if (leftmost < -1 || leftmost > highest) return "leftmost child out of range";
@@ -111,10 +144,17 @@ PinnedPage GetNode(FileRecord* record, int32_t page, TreeContext context) {
     Fail(TreeErrorCode::kPageRead, context, page);
     return {};
   }
-  if (!NodeProblem(pinned.Data(), record->header.page_size, record->header.highest).empty()) {
+  // A page that no one else holds and that was found sound since the cache last read or
+  // changed it, against this highest page number or a lower one, is sound still; every
+  // other page is checked (and noted when sound).
+  const int32_t highest = record->header.highest;
+  const bool alone = pinned.Pins() == 1;
+  if (alone && pinned.Verified() >= 0 && pinned.Verified() <= highest) return pinned;
+  if (!NodeSound(pinned.Data(), record->header.page_size, highest)) {
     Fail(TreeErrorCode::kCorrupt, context, page);
     return {};
   }
+  if (alone) pinned.SetVerified(highest);
   return pinned;
 }
 

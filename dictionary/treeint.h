@@ -78,6 +78,9 @@ void InitNode(uint8_t* d, int32_t page_size, bool leaf, int32_t leftmost, int32_
 // Checks a node page against invariants (4), (5) as far as they need no comparison, (9)'s
 // leftmost rule and the sane ranges of its fields; the empty string when sound, else why not.
 std::string NodeProblem(const uint8_t* d, int32_t page_size, int32_t highest);
+// NodeProblem(d, page_size, highest).empty(), without building a reason: the check made on
+// every page pinned.
+bool NodeSound(const uint8_t* d, int32_t page_size, int32_t highest);
 
 struct FileRecord {
   TreeHeader header;           // header fields 0-24, ahead of the file until a flush
@@ -126,7 +129,8 @@ int CompareEntry(TreeCompare compare, const Record& r, const Node& n, int32_t i)
 void SearchNode(TreeCompare compare, const Record& r, const Node& n, int32_t* index, int* result);
 
 // Pins node page `page`, checking its number against the header and its contents with
-// NodeProblem. Empty on failure, with kPageRead or kCorrupt reported under context.
+// NodeSound (skipped for a page the cache still holds as it was when last found sound; see
+// PinnedPage::Verified). Empty on failure, with kPageRead or kCorrupt reported under context.
 PinnedPage GetNode(FileRecord* record, int32_t page, TreeContext context);
 
 // Position bookkeeping for every handle on the record (current and saved).
