@@ -90,7 +90,9 @@ class ImageFile final : public FileIo {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return Drop();
     const auto size = static_cast<uint64_t>(st.st_size > 0 ? st.st_size : 0);
-    if (size > std::numeric_limits<size_t>::max() / 2 || !Resize(static_cast<size_t>(size))) {
+    // Room to grow without moving: a file that gains pages keeps writing past its end.
+    if (size > std::numeric_limits<size_t>::max() / 4 || !Reserve(std::max<size_t>(2 * size, kMinReserve)) ||
+        !Resize(static_cast<size_t>(size))) {
       errno = ENOMEM;
       return Drop();
     }
@@ -160,9 +162,18 @@ class ImageFile final : public FileIo {
   }
 
  private:
+  static constexpr size_t kMinReserve = size_t{1} << 22;
   bool Resize(size_t size) {
     try {
       bytes_.resize(size);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+  bool Reserve(size_t size) {
+    try {
+      bytes_.reserve(size);
     } catch (const std::bad_alloc&) {
       return false;
     }

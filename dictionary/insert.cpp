@@ -22,7 +22,7 @@ PinnedPage Get(Ctx& c, int32_t page, TreeContext context) {
 }
 
 bool KeyEquals(Ctx& c, const Record& r, const Node& n, int32_t i) {
-  return c.compare(r.key, r.length, n.Key(i), n.KeyLength(i)) == 0;
+  return CompareKeys(c.compare, r.key, r.length, n.Key(i), n.KeyLength(i)) == 0;
 }
 
 bool SlotsShare(const Node& n, int32_t i, int32_t j) {
@@ -133,7 +133,7 @@ int Separator(Ctx& c, int32_t page, Owned* out, TreeContext context) {
 }
 
 int CompareRecords(Ctx& c, const Record& a, const Record& b) {
-  const int k = c.compare(a.key, a.length, b.key, b.length);
+  const int k = CompareKeys(c.compare, a.key, a.length, b.key, b.length);
   return k != 0 ? k : static_cast<int>(a.data) - static_cast<int>(b.data);
 }
 

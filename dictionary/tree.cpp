@@ -96,7 +96,7 @@ std::string NodeProblem(const uint8_t* d, int32_t page_size, int32_t highest) {
 }
 
 int CompareEntry(TreeCompare compare, const Record& r, const Node& n, int32_t i) {
-  const int c = compare(r.key, r.length, n.Key(i), n.KeyLength(i));
+  const int c = CompareKeys(compare, r.key, r.length, n.Key(i), n.KeyLength(i));
   if (c != 0) return c;
   return static_cast<int>(r.data) - static_cast<int>(n.Data(i));
 }
@@ -322,15 +322,7 @@ bool HeaderSane(const TreeHeader& h, int32_t cache_page_size) {
 }  // namespace
 
 int TreeCompareKeys(const uint8_t* a, int32_t a_length, const uint8_t* b, int32_t b_length) {
-  if (a_length == 0 || b_length == 0) return (a_length == 0 ? 0 : 1) - (b_length == 0 ? 0 : 1);
-  const int32_t n = std::min(a_length, b_length);
-  for (int32_t i = 0; i < n; ++i) {
-    uint8_t x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<uint8_t>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<uint8_t>(y + 32);
-    if (x != y) return static_cast<int>(x) - static_cast<int>(y);
-  }
-  return a_length < b_length ? -1 : (a_length > b_length ? 1 : 0);
+  return CompareKeysDefault(a, a_length, b, b_length);
 }
 
 uint32_t TreeCheckWord(const uint8_t* header) {
@@ -593,7 +585,7 @@ int TreeFind(TreeHandle id, const uint8_t* key, int16_t key_length, uint8_t* dat
     Fail(TreeErrorCode::kBadPosition, TreeContext::kReadData, handle->current.page);
     return -1;
   }
-  const bool same_key = handle->compare(key, key_length, n.Key(index), n.KeyLength(index)) == 0;
+  const bool same_key = CompareKeys(handle->compare, key, key_length, n.Key(index), n.KeyLength(index)) == 0;
   const bool found = same_key && n.Data(index) == *data;
   *data = n.Data(index);
   return found ? kTreeFound : kTreeNotFound;

@@ -72,6 +72,27 @@ struct Node {
   }
 };
 
+// TreeCompareKeys, inline for the searches that use the default comparison. Bytes equal
+// as they are need no folding, so the common prefix is skipped first.
+inline int CompareKeysDefault(const uint8_t* a, int32_t a_length, const uint8_t* b, int32_t b_length) {
+  if (a_length == 0 || b_length == 0) return (a_length == 0 ? 0 : 1) - (b_length == 0 ? 0 : 1);
+  const int32_t n = a_length < b_length ? a_length : b_length;
+  int32_t i = 0;
+  while (i < n && a[i] == b[i]) ++i;
+  for (; i < n; ++i) {
+    uint8_t x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<uint8_t>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<uint8_t>(y + 32);
+    if (x != y) return static_cast<int>(x) - static_cast<int>(y);
+  }
+  return a_length < b_length ? -1 : (a_length > b_length ? 1 : 0);
+}
+
+// Compares with the given comparison, calling the default one inline.
+inline int CompareKeys(TreeCompare compare, const uint8_t* a, int32_t a_length, const uint8_t* b, int32_t b_length) {
+  return compare == TreeCompareKeys ? CompareKeysDefault(a, a_length, b, b_length) : compare(a, a_length, b, b_length);
+}
+
 // Makes an empty leaf (leftmost -1) or internal page (leftmost child, count -1).
 void InitNode(uint8_t* d, int32_t page_size, bool leaf, int32_t leftmost, int32_t prev, int32_t next);
 

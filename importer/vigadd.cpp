@@ -123,10 +123,15 @@ int ReadWordList(const char* name, std::string* text, bool* no_memory) {
   std::fclose(in);
   text->clear();
   text->reserve(got);
+  // Copies the runs between the CRs that stand before an LF.
+  size_t from = 0;
   for (size_t i = 0; i < got; ++i) {
-    if (buffer[i] == '\r' && i + 1 < got && buffer[i + 1] == '\n') continue;
-    *text += buffer[i];
+    if (buffer[i] == '\r' && i + 1 < got && buffer[i + 1] == '\n') {
+      text->append(buffer + from, i - from);
+      from = i + 1;
+    }
   }
+  text->append(buffer + from, got - from);
   std::free(buffer);
   return 0;
 }
