@@ -11,13 +11,15 @@
 
 namespace dictionary::internal {
 // Pins a node page that no one else in this change holds (a page reached twice means the
-// links loop, which is damage, not something to write through).
+// links loop, which is damage, not something to write through). The page may be changed
+// through this pin, so it loses its note of having been found sound (GetNode).
 PinnedPage Get(Ctx& c, int32_t page, TreeContext context) {
   PinnedPage pinned = GetNode(c.record, page, context);
   if (pinned && pinned.Pins() != 1) {
     Fail(TreeErrorCode::kCorrupt, context, page);
     return {};
   }
+  if (pinned) pinned.SetVerified(-1);
   return pinned;
 }
 

@@ -191,7 +191,8 @@ struct Ctx {
   int32_t page_size;
 };
 
-// Pins a node page held nowhere else in this change (kCorrupt when pinned twice).
+// Pins a node page held nowhere else in this change (kCorrupt when pinned twice), for
+// changing it: the page's note of having been found sound is dropped.
 PinnedPage Get(Ctx& c, int32_t page, TreeContext context);
 // Removes entry k and its key bytes unless a neighbour shares them. No bookkeeping.
 void RemoveAt(const Node& n, int32_t k);
