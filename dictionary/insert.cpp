@@ -776,6 +776,11 @@ int GrowRoot(Ctx& c) {
 int InsertEntry(Handle* handle, const uint8_t* key, int32_t length, uint8_t data) {
   Ctx c{handle, handle->record, handle->compare, handle->record->header.page_size};
   TreeHeader& h = c.record->header;
+  const FoundPath& found = handle->last_find;
+  const bool found_before = found.valid && found.changes == c.record->changes && found.data == data &&
+                            found.key.size() == static_cast<size_t>(length) &&
+                            (length == 0 || std::memcmp(found.key.data(), key, static_cast<size_t>(length)) == 0);
+  ++c.record->changes;
   Owned rec;
   rec.key.assign(key, key + length);
   rec.data = data;
@@ -797,13 +802,13 @@ int InsertEntry(Handle* handle, const uint8_t* key, int32_t length, uint8_t data
     }
     return 1;
   }
-  struct Step {
-    int32_t page;
-    int32_t index;  // parent index of the child taken
-  };
-  std::vector<Step> path;
+  std::vector<DescentStep> path;
   int32_t page = h.root;
-  for (int32_t depth = 1;; ++depth) {
+  if (found_before) {
+    path = found.steps;
+    page = found.leaf;
+  }
+  for (int32_t depth = 1; !found_before; ++depth) {
     PinnedPage pinned = Get(c, page, TreeContext::kChooseChild);
     if (!pinned) return -1;
     const Node n{pinned.Data(), c.page_size};

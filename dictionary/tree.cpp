@@ -545,6 +545,9 @@ int TreeFind(TreeHandle id, const uint8_t* key, int16_t key_length, uint8_t* dat
     return kTreeBeyondEnd;
   }
   const Record r{key, key_length, *data, 0};
+  FoundPath& path = handle->last_find;
+  path.valid = false;
+  path.steps.clear();
   int32_t page = h.root;
   for (int32_t depth = 1;; ++depth) {
     PinnedPage pinned = GetNode(record, page, TreeContext::kFindDescend);
@@ -558,14 +561,17 @@ int TreeFind(TreeHandle id, const uint8_t* key, int16_t key_length, uint8_t* dat
     int result;
     SearchNode(handle->compare, r, n, &index, &result);
     if (!n.IsLeaf()) {
-      const int32_t child = result == 0 ? n.Child(index) : (index == 0 ? n.Leftmost() : n.Child(index - 1));
+      const int32_t j = result == 0 ? index : index - 1;
+      const int32_t child = j == -1 ? n.Leftmost() : n.Child(j);
       if (child == 0) {
         Fail(TreeErrorCode::kNoLeftmost, TreeContext::kFindDescend, page);
         return -1;
       }
+      path.steps.push_back({page, j});
       page = child;
       continue;
     }
+    path.leaf = page;
     if (result == 1) {
       if (n.Next() == 0) {
         handle->current = TreePosition{-3, -1, -1};
@@ -587,6 +593,10 @@ int TreeFind(TreeHandle id, const uint8_t* key, int16_t key_length, uint8_t* dat
   }
   const bool same_key = CompareKeys(handle->compare, key, key_length, n.Key(index), n.KeyLength(index)) == 0;
   const bool found = same_key && n.Data(index) == *data;
+  path.valid = true;
+  path.changes = record->changes;
+  path.key.assign(key, key + key_length);
+  path.data = r.data;
   *data = n.Data(index);
   return found ? kTreeFound : kTreeNotFound;
 }

@@ -105,9 +105,30 @@ bool NodeSound(const uint8_t* d, int32_t page_size, int32_t highest);
 
 struct FileRecord {
   TreeHeader header;           // header fields 0-24, ahead of the file until a flush
+  uint64_t changes = 0;        // insertions and deletions begun on the file so far
   int32_t open_count = 0;      // handles on this record
   CacheFile* cache = nullptr;  // the open cache file; owned by the cache's list
   std::string name;            // file name, compared exactly
+};
+
+// One step of a descent: an internal page and the index of the child taken from it (-1:
+// the leftmost child).
+struct DescentStep {
+  int32_t page;
+  int32_t index;
+};
+
+// The descent of a handle's last find that succeeded, which an insertion of the same entry
+// that comes next (no insertion or deletion on the file in between) takes instead of
+// descending again: the pages on it were found sound and unchanged since, and the same
+// search gives the same steps.
+struct FoundPath {
+  bool valid = false;               // false until a find succeeds
+  uint64_t changes = 0;             // the file's change count (FileRecord) at the find
+  std::vector<uint8_t> key;         // the key and data byte looked up
+  uint8_t data = 0;
+  std::vector<DescentStep> steps;   // internal pages from the root down
+  int32_t leaf = 0;                 // the leaf page the descent reached
 };
 
 struct Handle {
@@ -116,6 +137,7 @@ struct Handle {
   TreeCompare compare = nullptr;        // never nullptr
   TreePosition current;                 // starts at -2 (not yet positioned)
   TreePosition saved{-1, -1, -1};       // status -1 until a save
+  FoundPath last_find;                  // the last successful find's descent
 };
 
 struct TreeLibrary {
