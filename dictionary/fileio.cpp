@@ -136,13 +136,13 @@ class ImageFile final : public FileIo {
       errno = EINVAL;
       return Failed();
     }
+    if (size == 0) return 0;  // as write(2): nothing written, the file not extended
     const int64_t end = at_ + size;
     if (end > static_cast<int64_t>(bytes_.size()) &&
         (static_cast<uint64_t>(end) > std::numeric_limits<size_t>::max() / 2 || !Resize(static_cast<size_t>(end)))) {
       errno = ENOMEM;
       return Failed();
     }
-    if (size == 0) return 0;
     std::memcpy(bytes_.data() + at_, data, static_cast<size_t>(size));
     dirty_from_ = std::min(dirty_from_, at_);
     dirty_to_ = std::max(dirty_to_, end);

@@ -60,6 +60,8 @@ TEST(ImageFile, WritesReachTheFileOnlyAtTheClose) {
   auto f = ImageFileOpen(path.string(), FileMode::kReadWrite);
   ASSERT_TRUE(f);
   ASSERT_TRUE(WriteAt(*f, 2, "XY"));
+  ASSERT_TRUE(WriteAt(*f, 30, "")) << "nothing written past the end: nothing grows";
+  EXPECT_EQ(ReadAt(*f, 8, 4), "");
   ASSERT_TRUE(WriteAt(*f, 12, "end")) << "past the end: the gap reads as zeros";
   EXPECT_EQ(ReadAt(*f, 0, 15), std::string("abXYefgh\0\0\0\0end", 15));
   EXPECT_EQ(ReadFile(path), "abcdefgh") << "the file keeps its bytes while open";
