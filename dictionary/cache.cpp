@@ -17,10 +17,10 @@ struct CacheGlobal {
   CacheError error = CacheError::kNone;           // set by every operation
 };
 
-CacheGlobal& Global() {
-  static CacheGlobal global;
-  return global;
-}
+// Constant-initialised (no guard on every use, which the page calls would pay).
+CacheGlobal g_global;
+
+CacheGlobal& Global() { return g_global; }
 
 void SetError(CacheError error) { Global().error = error; }
 
@@ -122,6 +122,7 @@ void Empty(PagePool* pool, PageBuffer* b) {
   b->page = -1;
   b->page_size = 0;
   b->changed = false;
+  b->verified = -1;
 }
 
 void Assign(PagePool* pool, PageBuffer* b, CacheFile* file, int32_t page) {
@@ -129,6 +130,7 @@ void Assign(PagePool* pool, PageBuffer* b, CacheFile* file, int32_t page) {
   b->page = page;
   b->page_size = file->page_size;
   b->changed = false;
+  b->verified = -1;
   HashInsert(pool, b);
 }
 
@@ -420,6 +422,7 @@ int PageRelease(PinnedPage& page, bool write_now) {
   page.buffer_ = nullptr;
   if (!FileUsable(file) || b->owner != file) return -1;
   Unpin(file->pool, b);
+  b->verified = -1;
   if (write_now) {
     if (!WritePage(b)) {
       b->changed = true;

@@ -60,6 +60,9 @@ struct PageBuffer {
   int32_t page = -1;                // page number in owner; -1 when empty
   int32_t page_size = 0;            // owner's page size P: the meaningful bytes of data
   bool changed = false;             // data differs from the file and must be written back
+  int32_t verified = -1;            // the layer above's note that it checked data as they are
+                                    // now (the tree keeps the highest page number it checked
+                                    // against); -1 once the data are read, made or changed
   std::unique_ptr<uint8_t[]> data;  // buffer-size bytes, owned
 };
 
@@ -98,10 +101,19 @@ class PinnedPage {
   uint8_t* Data() const { return buffer_->data.get(); }
   int32_t Number() const { return buffer_->page; }
   CacheFile* File() const { return file_; }
-  // Marks the page changed, so it is written back before its buffer is reused.
-  void MarkChanged() const { buffer_->changed = true; }
+  // Marks the page changed, so it is written back before its buffer is reused (and drops
+  // the verified note).
+  void MarkChanged() const {
+    buffer_->changed = true;
+    buffer_->verified = -1;
+  }
   // Live pins on this buffer, this handle's included.
   int32_t Pins() const { return buffer_->pins; }
+  // The layer above's note about the data (PageBuffer::verified), and setting it. The cache
+  // resets it to -1 whenever it reads or makes the page and whenever the page is marked
+  // changed or released (PageRelease), so a note can only describe the data as they are.
+  int32_t Verified() const { return buffer_->verified; }
+  void SetVerified(int32_t note) const { buffer_->verified = note; }
 
  private:
   friend int PageRelease(PinnedPage& page, bool write_now);

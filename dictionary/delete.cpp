@@ -174,6 +174,7 @@ int CollapseRoot(Ctx& c) {
 
 int DeleteEntry(Handle* handle, const uint8_t* key, int32_t length, uint8_t data) {
   Ctx c{handle, handle->record, handle->compare, handle->record->header.page_size};
+  ++c.record->changes;
   TreeHeader& h = c.record->header;
   if (h.root == 0) return kTreeNotFound;
   const Record rec{key, length, data, 0};

@@ -43,6 +43,13 @@ FileOpener SetFileOpener(FileOpener opener);
 // Opens a real file without going through the process-wide opener.
 std::unique_ptr<FileIo> PosixFileOpen(const std::string& name, FileMode mode);
 
+// Opens a real file, as PosixFileOpen does, and holds all of it in memory while it is open:
+// reads and writes are served from the image, and Close (or the destructor, when Close was
+// not called) writes the changed bytes back to the file in one pass. Until then the file
+// keeps the bytes it had at the open, so it suits a working copy that nothing else reads
+// while it is open. Nothing on failure, also when the image cannot be allocated (ENOMEM).
+std::unique_ptr<FileIo> ImageFileOpen(const std::string& name, FileMode mode);
+
 // The system error number of the last failed system call made by a file of this module
 // (0 when none failed yet).
 int FileLastOsError();

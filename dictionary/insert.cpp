@@ -11,18 +11,20 @@
 
 namespace dictionary::internal {
 // Pins a node page that no one else in this change holds (a page reached twice means the
-// links loop, which is damage, not something to write through).
+// links loop, which is damage, not something to write through). The page may be changed
+// through this pin, so it loses its note of having been found sound (GetNode).
 PinnedPage Get(Ctx& c, int32_t page, TreeContext context) {
   PinnedPage pinned = GetNode(c.record, page, context);
   if (pinned && pinned.Pins() != 1) {
     Fail(TreeErrorCode::kCorrupt, context, page);
     return {};
   }
+  if (pinned) pinned.SetVerified(-1);
   return pinned;
 }
 
 bool KeyEquals(Ctx& c, const Record& r, const Node& n, int32_t i) {
-  return c.compare(r.key, r.length, n.Key(i), n.KeyLength(i)) == 0;
+  return CompareKeys(c.compare, r.key, r.length, n.Key(i), n.KeyLength(i)) == 0;
 }
 
 bool SlotsShare(const Node& n, int32_t i, int32_t j) {
@@ -133,7 +135,7 @@ int Separator(Ctx& c, int32_t page, Owned* out, TreeContext context) {
 }
 
 int CompareRecords(Ctx& c, const Record& a, const Record& b) {
-  const int k = c.compare(a.key, a.length, b.key, b.length);
+  const int k = CompareKeys(c.compare, a.key, a.length, b.key, b.length);
   return k != 0 ? k : static_cast<int>(a.data) - static_cast<int>(b.data);
 }
 
@@ -774,6 +776,11 @@ int GrowRoot(Ctx& c) {
 int InsertEntry(Handle* handle, const uint8_t* key, int32_t length, uint8_t data) {
   Ctx c{handle, handle->record, handle->compare, handle->record->header.page_size};
   TreeHeader& h = c.record->header;
+  const FoundPath& found = handle->last_find;
+  const bool found_before = found.valid && found.changes == c.record->changes && found.data == data &&
+                            found.key.size() == static_cast<size_t>(length) &&
+                            (length == 0 || std::memcmp(found.key.data(), key, static_cast<size_t>(length)) == 0);
+  ++c.record->changes;
   Owned rec;
   rec.key.assign(key, key + length);
   rec.data = data;
@@ -795,13 +802,13 @@ int InsertEntry(Handle* handle, const uint8_t* key, int32_t length, uint8_t data
     }
     return 1;
   }
-  struct Step {
-    int32_t page;
-    int32_t index;  // parent index of the child taken
-  };
-  std::vector<Step> path;
+  std::vector<DescentStep> path;
   int32_t page = h.root;
-  for (int32_t depth = 1;; ++depth) {
+  if (found_before) {
+    path = found.steps;
+    page = found.leaf;
+  }
+  for (int32_t depth = 1; !found_before; ++depth) {
     PinnedPage pinned = Get(c, page, TreeContext::kChooseChild);
     if (!pinned) return -1;
     const Node n{pinned.Data(), c.page_size};

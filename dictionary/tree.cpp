@@ -33,7 +33,40 @@ void InitNode(uint8_t* d, int32_t page_size, bool leaf, int32_t leftmost, int32_
   n.SetKeyStart(page_size);
 }
 
+bool NodeSound(const uint8_t* d, int32_t page_size, int32_t highest) {
+  const int32_t leftmost = Get32(d);
+  if (leftmost < -1 || leftmost > highest) return false;
+  const int32_t prev = Get32(d + 4), next = Get32(d + 8);
+  if (prev < 0 || prev > highest || next < 0 || next > highest) return false;
+  const bool leaf = leftmost == -1;
+  const int32_t slot = leaf ? kLeafSlot : kInternalSlot;
+  const int32_t count = Get32(d + 12);
+  if (count < (leaf ? 0 : -1) || count > (page_size - kNodeHeader) / slot) return false;
+  const int32_t entries = count < 0 ? 0 : count;
+  const int32_t key_start = Get32(d + 16);
+  if (key_start < kNodeHeader + entries * slot || key_start > page_size) return false;
+  if (entries == 0) return key_start == page_size;
+  // Key 0 starts the key area; every later key is packed after the one before or shares
+  // its bytes; the last one ends at the page end.
+  int32_t end = key_start, prev_off = -1, prev_len = -1;
+  const uint8_t* s = d + kNodeHeader;
+  for (int32_t i = 0; i < entries; ++i, s += slot) {
+    const int32_t off = Get32(s), len = Get16(s + 4);
+    if (len < 0 || off < key_start || off > page_size - len) return false;
+    if (off != end && !(off == prev_off && len == prev_len)) return false;
+    if (!leaf) {
+      const int32_t child = Get32(s + 8);
+      if (child < 1 || child > highest) return false;
+    }
+    prev_off = off;
+    prev_len = len;
+    end = off + len;
+  }
+  return end == page_size;
+}
+
 std::string NodeProblem(const uint8_t* d, int32_t page_size, int32_t highest) {
+  if (NodeSound(d, page_size, highest)) return "";
   Node n{const_cast<uint8_t*>(d), page_size};
   const int32_t leftmost = n.Leftmost();
   if (leftmost < -1 || leftmost > highest) return "leftmost child out of range";
@@ -63,7 +96,7 @@ std::string NodeProblem(const uint8_t* d, int32_t page_size, int32_t highest) {
 }
 
 int CompareEntry(TreeCompare compare, const Record& r, const Node& n, int32_t i) {
-  const int c = compare(r.key, r.length, n.Key(i), n.KeyLength(i));
+  const int c = CompareKeys(compare, r.key, r.length, n.Key(i), n.KeyLength(i));
   if (c != 0) return c;
   return static_cast<int>(r.data) - static_cast<int>(n.Data(i));
 }
@@ -111,10 +144,17 @@ PinnedPage GetNode(FileRecord* record, int32_t page, TreeContext context) {
     Fail(TreeErrorCode::kPageRead, context, page);
     return {};
   }
-  if (!NodeProblem(pinned.Data(), record->header.page_size, record->header.highest).empty()) {
+  // A page that no one else holds and that was found sound since the cache last read or
+  // changed it, against this highest page number or a lower one, is sound still; every
+  // other page is checked (and noted when sound).
+  const int32_t highest = record->header.highest;
+  const bool alone = pinned.Pins() == 1;
+  if (alone && pinned.Verified() >= 0 && pinned.Verified() <= highest) return pinned;
+  if (!NodeSound(pinned.Data(), record->header.page_size, highest)) {
     Fail(TreeErrorCode::kCorrupt, context, page);
     return {};
   }
+  if (alone) pinned.SetVerified(highest);
   return pinned;
 }
 
@@ -282,15 +322,7 @@ bool HeaderSane(const TreeHeader& h, int32_t cache_page_size) {
 }  // namespace
 
 int TreeCompareKeys(const uint8_t* a, int32_t a_length, const uint8_t* b, int32_t b_length) {
-  if (a_length == 0 || b_length == 0) return (a_length == 0 ? 0 : 1) - (b_length == 0 ? 0 : 1);
-  const int32_t n = std::min(a_length, b_length);
-  for (int32_t i = 0; i < n; ++i) {
-    uint8_t x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<uint8_t>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<uint8_t>(y + 32);
-    if (x != y) return static_cast<int>(x) - static_cast<int>(y);
-  }
-  return a_length < b_length ? -1 : (a_length > b_length ? 1 : 0);
+  return CompareKeysDefault(a, a_length, b, b_length);
 }
 
 uint32_t TreeCheckWord(const uint8_t* header) {
@@ -513,6 +545,9 @@ int TreeFind(TreeHandle id, const uint8_t* key, int16_t key_length, uint8_t* dat
     return kTreeBeyondEnd;
   }
   const Record r{key, key_length, *data, 0};
+  FoundPath& path = handle->last_find;
+  path.valid = false;
+  path.steps.clear();
   int32_t page = h.root;
   for (int32_t depth = 1;; ++depth) {
     PinnedPage pinned = GetNode(record, page, TreeContext::kFindDescend);
@@ -526,14 +561,17 @@ int TreeFind(TreeHandle id, const uint8_t* key, int16_t key_length, uint8_t* dat
     int result;
     SearchNode(handle->compare, r, n, &index, &result);
     if (!n.IsLeaf()) {
-      const int32_t child = result == 0 ? n.Child(index) : (index == 0 ? n.Leftmost() : n.Child(index - 1));
+      const int32_t j = result == 0 ? index : index - 1;
+      const int32_t child = j == -1 ? n.Leftmost() : n.Child(j);
       if (child == 0) {
         Fail(TreeErrorCode::kNoLeftmost, TreeContext::kFindDescend, page);
         return -1;
       }
+      path.steps.push_back({page, j});
       page = child;
       continue;
     }
+    path.leaf = page;
     if (result == 1) {
       if (n.Next() == 0) {
         handle->current = TreePosition{-3, -1, -1};
@@ -553,8 +591,12 @@ int TreeFind(TreeHandle id, const uint8_t* key, int16_t key_length, uint8_t* dat
     Fail(TreeErrorCode::kBadPosition, TreeContext::kReadData, handle->current.page);
     return -1;
   }
-  const bool same_key = handle->compare(key, key_length, n.Key(index), n.KeyLength(index)) == 0;
+  const bool same_key = CompareKeys(handle->compare, key, key_length, n.Key(index), n.KeyLength(index)) == 0;
   const bool found = same_key && n.Data(index) == *data;
+  path.valid = true;
+  path.changes = record->changes;
+  path.key.assign(key, key + key_length);
+  path.data = r.data;
   *data = n.Data(index);
   return found ? kTreeFound : kTreeNotFound;
 }

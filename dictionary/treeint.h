@@ -72,18 +72,63 @@ struct Node {
   }
 };
 
+// TreeCompareKeys, inline for the searches that use the default comparison. Bytes equal
+// as they are need no folding, so the common prefix is skipped first.
+inline int CompareKeysDefault(const uint8_t* a, int32_t a_length, const uint8_t* b, int32_t b_length) {
+  if (a_length == 0 || b_length == 0) return (a_length == 0 ? 0 : 1) - (b_length == 0 ? 0 : 1);
+  const int32_t n = a_length < b_length ? a_length : b_length;
+  int32_t i = 0;
+  while (i < n && a[i] == b[i]) ++i;
+  for (; i < n; ++i) {
+    uint8_t x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<uint8_t>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<uint8_t>(y + 32);
+    if (x != y) return static_cast<int>(x) - static_cast<int>(y);
+  }
+  return a_length < b_length ? -1 : (a_length > b_length ? 1 : 0);
+}
+
+// Compares with the given comparison, calling the default one inline.
+inline int CompareKeys(TreeCompare compare, const uint8_t* a, int32_t a_length, const uint8_t* b, int32_t b_length) {
+  return compare == TreeCompareKeys ? CompareKeysDefault(a, a_length, b, b_length) : compare(a, a_length, b, b_length);
+}
+
 // Makes an empty leaf (leftmost -1) or internal page (leftmost child, count -1).
 void InitNode(uint8_t* d, int32_t page_size, bool leaf, int32_t leftmost, int32_t prev, int32_t next);
 
 // Checks a node page against invariants (4), (5) as far as they need no comparison, (9)'s
 // leftmost rule and the sane ranges of its fields; the empty string when sound, else why not.
 std::string NodeProblem(const uint8_t* d, int32_t page_size, int32_t highest);
+// NodeProblem(d, page_size, highest).empty(), without building a reason: the check made on
+// every page pinned.
+bool NodeSound(const uint8_t* d, int32_t page_size, int32_t highest);
 
 struct FileRecord {
   TreeHeader header;           // header fields 0-24, ahead of the file until a flush
+  uint64_t changes = 0;        // insertions and deletions begun on the file so far
   int32_t open_count = 0;      // handles on this record
   CacheFile* cache = nullptr;  // the open cache file; owned by the cache's list
   std::string name;            // file name, compared exactly
+};
+
+// One step of a descent: an internal page and the index of the child taken from it (-1:
+// the leftmost child).
+struct DescentStep {
+  int32_t page;
+  int32_t index;
+};
+
+// The descent of a handle's last find that succeeded, which an insertion of the same entry
+// that comes next (no insertion or deletion on the file in between) takes instead of
+// descending again: the pages on it were found sound and unchanged since, and the same
+// search gives the same steps.
+struct FoundPath {
+  bool valid = false;               // false until a find succeeds
+  uint64_t changes = 0;             // the file's change count (FileRecord) at the find
+  std::vector<uint8_t> key;         // the key and data byte looked up
+  uint8_t data = 0;
+  std::vector<DescentStep> steps;   // internal pages from the root down
+  int32_t leaf = 0;                 // the leaf page the descent reached
 };
 
 struct Handle {
@@ -92,6 +137,7 @@ struct Handle {
   TreeCompare compare = nullptr;        // never nullptr
   TreePosition current;                 // starts at -2 (not yet positioned)
   TreePosition saved{-1, -1, -1};       // status -1 until a save
+  FoundPath last_find;                  // the last successful find's descent
 };
 
 struct TreeLibrary {
@@ -126,7 +172,8 @@ int CompareEntry(TreeCompare compare, const Record& r, const Node& n, int32_t i)
 void SearchNode(TreeCompare compare, const Record& r, const Node& n, int32_t* index, int* result);
 
 // Pins node page `page`, checking its number against the header and its contents with
-// NodeProblem. Empty on failure, with kPageRead or kCorrupt reported under context.
+// NodeSound (skipped for a page the cache still holds as it was when last found sound; see
+// PinnedPage::Verified). Empty on failure, with kPageRead or kCorrupt reported under context.
 PinnedPage GetNode(FileRecord* record, int32_t page, TreeContext context);
 
 // Position bookkeeping for every handle on the record (current and saved).
@@ -166,7 +213,8 @@ struct Ctx {
   int32_t page_size;
 };
 
-// Pins a node page held nowhere else in this change (kCorrupt when pinned twice).
+// Pins a node page held nowhere else in this change (kCorrupt when pinned twice), for
+// changing it: the page's note of having been found sound is dropped.
 PinnedPage Get(Ctx& c, int32_t page, TreeContext context);
 // Removes entry k and its key bytes unless a neighbour shares them. No bookkeeping.
 void RemoveAt(const Node& n, int32_t k);

@@ -3,6 +3,7 @@
 #include "dictionary/wordcode.h"
 
 #include <array>
+#include <vector>
 
 namespace dictionary {
 namespace {
@@ -63,6 +64,23 @@ bool EndsWith(std::string_view word, std::string_view ending) {
   return true;
 }
 
+// The codes of the endings that end in each byte, in table order: a word can only end with
+// the endings listed under its own last byte (folded), and the first of those that it ends
+// with is the first in the whole table.
+struct EndingsByLastByte {
+  std::array<std::vector<uint8_t>, 256> codes;
+  EndingsByLastByte() {
+    for (size_t code = 0; code < kSuffixes.size(); ++code) {
+      codes[static_cast<uint8_t>(kSuffixes[code].back())].push_back(static_cast<uint8_t>(code));
+    }
+  }
+};
+
+const EndingsByLastByte& Endings() {
+  static const EndingsByLastByte endings;
+  return endings;
+}
+
 }  // namespace
 
 bool IsWordByte(uint8_t byte) {
@@ -76,7 +94,8 @@ std::string_view SuffixText(int code) {
 }
 
 uint8_t EncodeWord(std::string& word) {
-  for (size_t code = 0; code < kSuffixes.size(); ++code) {
+  if (word.empty()) return kNoSuffix;
+  for (const uint8_t code : Endings().codes[FoldAscii(static_cast<uint8_t>(word.back()))]) {
     if (EndsWith(word, kSuffixes[code])) {
       word.resize(word.size() - kSuffixes[code].size());
       return static_cast<uint8_t>(code);

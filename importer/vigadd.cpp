@@ -2,7 +2,9 @@
 // vigadd: adds the words of a text file to a dictionary file, creating it when needed.
 // The run works on a copy of the dictionary beside it and renames the checked copy over
 // the original at the end, so a run that is killed leaves the dictionary as it was, and a
-// finished one leaves it with all of the run's words. See importer/README.md.
+// finished one leaves it with all of the run's words. The copy is held in memory while the
+// tree is open (ImageFileOpen) and reaches its file in one pass when the tree is closed,
+// before the check, the sync and the rename. See importer/README.md.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -121,10 +123,15 @@ int ReadWordList(const char* name, std::string* text, bool* no_memory) {
   std::fclose(in);
   text->clear();
   text->reserve(got);
+  // Copies the runs between the CRs that stand before an LF.
+  size_t from = 0;
   for (size_t i = 0; i < got; ++i) {
-    if (buffer[i] == '\r' && i + 1 < got && buffer[i + 1] == '\n') continue;
-    *text += buffer[i];
+    if (buffer[i] == '\r' && i + 1 < got && buffer[i + 1] == '\n') {
+      text->append(buffer + from, i - from);
+      from = i + 1;
+    }
   }
+  text->append(buffer + from, got - from);
   std::free(buffer);
   return 0;
 }
@@ -205,11 +212,33 @@ int Run::Commit() {
   return 0;
 }
 
+// While it lives, the working copy is opened as an in-memory image (and every other file as
+// usual); the previous opener comes back at its end.
+class WorkingCopyImage {
+ public:
+  explicit WorkingCopyImage(const std::string& temp)
+      : previous_(SetFileOpener([temp](const std::string& name, FileMode mode) -> std::unique_ptr<FileIo> {
+          if (name != temp) return PosixFileOpen(name, mode);
+          std::unique_ptr<FileIo> file = ImageFileOpen(name, mode);
+          // Too large to hold in memory: work on the file itself.
+          if (!file && FileLastOsError() == ENOMEM) file = PosixFileOpen(name, mode);
+          return file;
+        })) {}
+  ~WorkingCopyImage() { SetFileOpener(std::move(previous_)); }
+  WorkingCopyImage(const WorkingCopyImage&) = delete;
+  WorkingCopyImage& operator=(const WorkingCopyImage&) = delete;
+
+ private:
+  FileOpener previous_;
+};
+
 int Run::Main() {
   if (TreeInit(5, 512) != 1) {
     std::fprintf(stdout, "\nERROR: Unable to init btree file\n");
     return kExitError;
   }
+  // Every path out of Main shuts the library down (closing the copy) before this ends.
+  const WorkingCopyImage image(temp_);
   RemoveStaleCopies(dictionary_);
   if (const int rc = OpenDictionary(); rc != 0) {
     (void)TreeShutdown();

@@ -103,9 +103,11 @@ BENCHMARK(BM_TreeFind)
     ->Unit(benchmark::kMillisecond);
 
 // Inserts every word (in list order, looked up first as vigadd does) into a new file, then
-// closes it. Arg: buffers (5: the importer's pool; 0: enough for the whole file).
+// closes it. Args: buffers (5: the importer's pool; 0: enough for the whole file); image
+// (1: the file held in memory while open, as vigadd holds its working copy).
 void BM_TreeInsertAll(benchmark::State& state) {
   const int32_t buffers = state.range(0) == 0 ? FilePages() + 4 : static_cast<int32_t>(state.range(0));
+  const FileOpener previous = SetFileOpener(state.range(1) != 0 ? FileOpener(ImageFileOpen) : FileOpener());
   const std::vector<Coded>& words = Words();
   const std::string file = (std::filesystem::temp_directory_path() /
                             ("bench_dictionary_" + std::to_string(::getpid()) + ".dct")).string();
@@ -128,13 +130,19 @@ void BM_TreeInsertAll(benchmark::State& state) {
     (void)TreeClose(h);
     (void)TreeShutdown();
   }
+  SetFileOpener(previous);
   std::error_code ec;
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(file, ec));
   std::filesystem::remove(file, ec);
   state.counters["buffers"] = buffers;
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(words.size()));
 }
-BENCHMARK(BM_TreeInsertAll)->ArgName("buffers")->Arg(5)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeInsertAll)
+    ->ArgNames({"buffers", "image"})
+    ->Args({5, 0})
+    ->Args({5, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

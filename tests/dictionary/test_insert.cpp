@@ -256,5 +256,53 @@ TEST_F(TreeTest, RandomizedInsertsKeepEveryInvariant) {
   }
 }
 
+// An insertion right after a find of the same entry takes the find's descent; the file
+// must come out byte for byte as without the finds, also when another handle inserts or
+// deletes between the find and the insertion (the descent is then stale and not taken).
+TEST_F(TreeTest, InsertAfterFindGivesTheBytesOfAPlainInsert) {
+  std::mt19937 random(11);
+  std::vector<std::string> words;
+  for (int i = 0; i < 3000; ++i) {
+    std::string w;
+    for (int n = 1 + static_cast<int>(random() % 8); n > 0; --n) w += static_cast<char>('a' + random() % 6);
+    words.push_back(w);
+  }
+  enum Mode { kPlain, kFindFirst, kFindThenOtherHandle };
+  auto build = [&](const std::string& name, Mode mode) {
+    TreeHandle h = Create(name, 64);
+    TreeHandle other = TreeOpen(Path(name), true, nullptr);
+    EXPECT_NE(other, TreeHandle::kNone);
+    for (size_t i = 0; i < words.size(); ++i) {
+      const uint8_t data = static_cast<uint8_t>(i % 3);
+      if (mode != kPlain) {
+        uint8_t d = data;
+        (void)TreeFind(h, words[i], &d);
+      }
+      if (mode == kFindThenOtherHandle && i % 4 == 0) {
+        const std::string& earlier = words[random() % (i + 1)];
+        if (i % 8 == 0) {
+          (void)TreeDelete(other, earlier, 0);
+        } else {
+          (void)TreeInsert(other, earlier + "q", 2);
+        }
+      }
+      const int rc = TreeInsert(h, words[i], data);
+      EXPECT_TRUE(rc == 1 || TreeLastError().errorcode == TreeErrorCode::kDuplicate) << words[i];
+      if (mode == kFindThenOtherHandle && i % 4 == 0) {
+        uint8_t d = data;
+        EXPECT_EQ(TreeFind(h, words[i], &d), kTreeFound) << words[i];
+      }
+    }
+    EXPECT_EQ(CheckTree(h), NoFindings());
+    EXPECT_EQ(TreeClose(other), 1);
+    EXPECT_EQ(TreeClose(h), 1);
+    return ReadFile(dir_.File(name));
+  };
+  const std::string plain = build("plain", kPlain);
+  EXPECT_GT(plain.size(), 200u * 64u);
+  EXPECT_TRUE(build("find", kFindFirst) == plain);
+  (void)build("mixed", kFindThenOtherHandle);  // checked and every word found inside
+}
+
 }  // namespace
 }  // namespace dictionary

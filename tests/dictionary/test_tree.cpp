@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Tree library: file bytes, create and open, find, positions, handles and error reports.
+// Tree library: file bytes, create and open, find, positions, handles and error reports, and
+// the format check made on the pages pinned.
 #include "dictionary/treefile.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "dictionary/treeint.h"
 #include "testing/faultyfile.h"
 #include "testing/tempdir.h"
 #include "tests/dictionary/tree_fixture.h"
@@ -275,6 +279,138 @@ TEST_F(TreeTest, FileFaultsBecomeTreeErrors) {
   EXPECT_EQ(TreeOpen(Path("d"), true, nullptr), TreeHandle::kNone);
   EXPECT_EQ(TreeLastError().errorcode, TreeErrorCode::kPageRead);
   EXPECT_EQ(TreeLastError().context, TreeContext::kReadHeader);
+}
+
+// Words enough for several levels of 64-byte pages.
+std::vector<std::string> ManyWords(int count) {
+  std::vector<std::string> words;
+  for (int i = 0; i < count; ++i) {
+    std::string w;
+    for (int n = i * 7919 % 100003 + 1; n > 0; n /= 5) w += static_cast<char>('a' + n % 5 * 5);
+    words.push_back(w);
+  }
+  return words;
+}
+
+// The quick check made on every page pinned agrees with the check that gives reasons, on
+// sound pages of every kind and on those pages with fields and bytes damaged.
+TEST_F(TreeTest, QuickNodeCheckAgreesWithTheReasonedOne) {
+  TreeHandle h = Create("d", 64);
+  ASSERT_NE(h, TreeHandle::kNone);
+  for (const std::string& w : ManyWords(400)) {
+    uint8_t d = 1;
+    if (TreeFind(h, w, &d) != kTreeFound) {
+      ASSERT_EQ(TreeInsert(h, w, 1), 1);
+    }
+  }
+  TreeHeader header;
+  ASSERT_TRUE(TreeGetHeader(h, &header));
+  ASSERT_GE(header.height, 3);
+  ASSERT_EQ(TreeClose(h), 1);
+  const std::string bytes = ReadFile(dir_.File("d"));
+  std::mt19937 random(7);
+  int sound = 0, unsound = 0;
+  const int32_t values[] = {-2, -1, 0, 1, 20, 28, 63, 64, 65, header.highest, header.highest + 1, 0x7FFFFFFF};
+  for (size_t page = 1; page * 64 < bytes.size(); ++page) {
+    for (int round = 0; round < 60; ++round) {
+      std::string p = bytes.substr(page * 64, 64);
+      auto* d = reinterpret_cast<uint8_t*>(p.data());
+      const int changes = round == 0 ? 0 : 1 + static_cast<int>(random() % 3);
+      for (int c = 0; c < changes; ++c) {
+        if (random() % 2 == 0) {
+          internal::Put32(d + random() % 61, values[random() % std::size(values)]);
+        } else {
+          d[random() % 64] = static_cast<uint8_t>(random());
+        }
+      }
+      for (const int32_t highest : {header.highest, 2, 1000}) {
+        const bool quick = internal::NodeSound(d, 64, highest);
+        ASSERT_EQ(quick, internal::NodeProblem(d, 64, highest).empty())
+            << "page " << page << " round " << round << ": " << internal::NodeProblem(d, 64, highest);
+        ++(quick ? sound : unsound);
+      }
+    }
+  }
+  EXPECT_GT(sound, 100);
+  EXPECT_GT(unsound, 100);
+}
+
+// A page is taken on trust only as long as the cache holds it as it was when last checked:
+// damage made in the cache (marked changed or released), damage made by a holder of
+// another pin, and damage read in from the file after the page left the cache are all
+// found by the next find.
+TEST_F(TreeTest, PagesChangedSinceTheirCheckAreCheckedAgain) {
+  TreeHandle h = Create("d", 512);
+  ASSERT_NE(h, TreeHandle::kNone);
+  const std::vector<std::string> words = ManyWords(3000);
+  for (const std::string& w : words) {
+    uint8_t d = 1;
+    if (TreeFind(h, w, &d) != kTreeFound) {
+      ASSERT_EQ(TreeInsert(h, w, 1), 1);
+    }
+  }
+  CacheFile* cache = internal::Lib().records.front()->cache;
+  const std::string word = words[1234];
+  auto leaf_of_word = [&] {
+    EXPECT_EQ(Find(h, word, 1), kTreeFound);
+    return TreeCurrentPosition(h).page;
+  };
+  auto damage = [](const PinnedPage& p) { internal::Put32(p.Data() + 16, 0); };  // key-area start
+  auto expect_corrupt = [&](int32_t page) {
+    EXPECT_EQ(Find(h, word, 1), -1);
+    EXPECT_EQ(TreeLastError().errorcode, TreeErrorCode::kCorrupt);
+    EXPECT_EQ(TreeLastError().page, page);
+  };
+  std::vector<uint8_t> sound(512);
+  auto mend = [&](int32_t page) {
+    PinnedPage p = PageGet(cache, page);
+    ASSERT_TRUE(p);
+    std::memcpy(p.Data(), sound.data(), sound.size());
+    ASSERT_EQ(PageRelease(p, false), 1);
+    EXPECT_EQ(Find(h, word, 1), kTreeFound);
+  };
+
+  int32_t leaf = leaf_of_word();  // checked and noted as sound
+  {
+    PinnedPage p = PageGet(cache, leaf);
+    ASSERT_TRUE(p);
+    std::memcpy(sound.data(), p.Data(), sound.size());
+    damage(p);
+    p.MarkChanged();
+  }
+  expect_corrupt(leaf);
+  mend(leaf);
+  {
+    PinnedPage p = PageGet(cache, leaf);
+    ASSERT_TRUE(p);
+    damage(p);
+    ASSERT_EQ(PageRelease(p, false), 1);
+  }
+  expect_corrupt(leaf);
+  mend(leaf);
+  {
+    PinnedPage p = PageGet(cache, leaf);  // held across the find, changed without a mark
+    ASSERT_TRUE(p);
+    damage(p);
+    expect_corrupt(leaf);
+    std::memcpy(p.Data(), sound.data(), sound.size());
+  }
+  EXPECT_EQ(Find(h, word, 1), kTreeFound);
+
+  // Damaged in the file while the page is out of the cache.
+  ASSERT_EQ(TreeFlush(h), 1);
+  for (const std::string& w : {words[1], words[2000], words[2999], words[500], words[2500], words[10]}) {
+    EXPECT_EQ(Find(h, w, 1), kTreeFound);  // other pages take the buffers
+  }
+  {
+    auto file = PosixFileOpen(Path("d"), FileMode::kReadWrite);
+    ASSERT_TRUE(file);
+    uint8_t zero[4] = {0, 0, 0, 0};
+    ASSERT_EQ(file->Seek(int64_t{leaf} * 512 + 16), int64_t{leaf} * 512 + 16);
+    ASSERT_EQ(file->Write(zero, 4), 4);
+    ASSERT_TRUE(file->Close());
+  }
+  expect_corrupt(leaf);
 }
 
 }  // namespace
