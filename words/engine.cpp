@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -124,14 +125,55 @@ void ReplaceOverlay(Session& session, std::shared_ptr<const Overlay> overlay) {
 }
 
 USHORT LoadMainIndex(const std::string& dictionary, const std::string& side, WordIndex* index) {
-  const auto error = dictionary::ScanTreeFile(dictionary, [&](std::string_view key, uint8_t data) {
-    (void)index->Add(dictionary::DecodeWord(key, data), kUnknownCommonness);
+  std::string bytes;
+  if (!dictionary::ReadWholeFile(dictionary, &bytes)) return kDictMissing;
+  // About 16 bytes of file per word: the hash is made large enough at once.
+  index->Reserve(bytes.size() / 16);
+  std::string word;
+  const auto error = dictionary::ScanTreeBytes(bytes, [&](std::string_view key, uint8_t data) {
+    word.assign(key);
+    word += dictionary::SuffixText(data);
+    (void)index->AddForLookup(word, kUnknownCommonness);
   });
-  if (error == dictionary::TreeScanError::kUnreadable) return kDictMissing;
   if (error != dictionary::TreeScanError::kNone) return kDictDamaged;
   if (!side.empty()) (void)LoadCommonness(side, *index, nullptr, true);
-  index->Compact();
   return kDictOpen;
+}
+
+Session::~Session() {
+  if (builder_.joinable()) builder_.join();
+}
+
+void Session::FinishSearchBuild(bool ok) {
+  {
+    std::lock_guard lock(searchMutex_);
+    searchDone_ = true;
+    searchOk_ = ok;
+  }
+  searchCv_.notify_all();
+}
+
+void Session::StartSearchBuild(WordIndex* index) {
+  auto build = [this, index] {
+    bool ok = true;
+    try {
+      index->BuildSearchParts();
+    } catch (...) {
+      ok = false;
+    }
+    FinishSearchBuild(ok);
+  };
+  try {
+    builder_ = std::thread(build);
+  } catch (const std::system_error&) {
+    build();  // no thread to be had: made here, before the open returns
+  }
+}
+
+bool Session::WaitForSearch() {
+  std::unique_lock lock(searchMutex_);
+  searchCv_.wait(lock, [this] { return searchDone_; });
+  return searchOk_;
 }
 
 USHORT Open(const char* dictionary, const char* user_words, const char* side_file,
@@ -144,6 +186,7 @@ USHORT Open(const char* dictionary, const char* user_words, const char* side_fil
                                                                          : SideFileBeside(dictionary);
   const USHORT status = LoadMainIndex(session->dictionary, side, main.get());
   if (status != kDictOpen) return status;
+  session->StartSearchBuild(main.get());
   session->main = std::move(main);
   session->dictionaryWritable = Writable(session->dictionary);
   auto overlay = std::make_shared<Overlay>();
@@ -203,6 +246,7 @@ std::vector<Found> FindMatches(const Snapshot& snap, std::string_view word, int 
   if (!snap.session) return found;
   Session& session = *snap.session;
   const Overlay& overlay = *snap.overlay;
+  if (!session.WaitForSearch()) return found;
   Suggester* s = session.AcquireSuggester();
   std::unique_ptr<Suggester, std::function<void(Suggester*)>> hold(
       s, [&session](Suggester* p) { session.ReleaseSuggester(p); });
@@ -258,6 +302,7 @@ void CollectStem(const WordIndex& index, std::string_view folded_stem, volatile 
 std::vector<Found> StemWords(const Snapshot& snap, std::string_view stem, volatile ULONG* running) {
   std::vector<Found> result;
   if (!snap.session || stem.size() > kMaxWordLength) return result;
+  if (!snap.session->WaitForSearch()) return result;
   const std::string folded = Fold(stem);
   const WordIndex& main = *snap.session->main;
   const Overlay& overlay = *snap.overlay;

@@ -3,11 +3,13 @@
 // exports (engine.cpp) are made of. Not for callers; they use dictionary/words.h.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -26,6 +28,11 @@ struct Overlay {
 
 // One open dictionary.
 struct Session {
+  Session() = default;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session();  // waits for the search build, when one runs
+
   std::string dictionary;                     // dictionary file path
   std::string userWords;                      // user-word file path; empty when none
   bool dictionaryWritable = false;            // DeleteWord may change the dictionary file
@@ -33,11 +40,28 @@ struct Session {
   std::shared_ptr<const WordIndex> main;      // the dictionary's words; never changed
   std::shared_ptr<const Overlay> overlay;     // guarded by the engine's state lock
 
+  // The search's parts of main (its tries and sound-alike keys) are made after the open, on a
+  // thread of their own, while lookups already run: searches and listings wait for them.
+  // index is main, which nothing else changes until WaitForSearch has returned.
+  void StartSearchBuild(WordIndex* index);
+  // Waits until the search's parts are made. False when making them failed (out of memory):
+  // then there is nothing to search.
+  bool WaitForSearch();
+
   // Searchers over main, kept between searches (each holds scratch as large as the index).
   Suggester* AcquireSuggester();
   void ReleaseSuggester(Suggester* s);
   std::mutex poolMutex;
   std::vector<std::unique_ptr<Suggester>> pool;
+
+ private:
+  void FinishSearchBuild(bool ok);
+
+  std::thread builder_;
+  std::mutex searchMutex_;
+  std::condition_variable searchCv_;
+  bool searchDone_ = false;               // guarded by searchMutex_
+  bool searchOk_ = false;                 // guarded by searchMutex_
 };
 
 // A consistent view for one operation.
@@ -65,8 +89,9 @@ void ReplaceOverlay(Session& session, std::shared_ptr<const Overlay> overlay);
 std::mutex& ChangeMutex();
 void SetPost(PostMsgFn post);
 
-// Reads the dictionary file (and the side file when readable) into index. kDictOpen,
-// kDictMissing or kDictDamaged.
+// Reads the dictionary file (and the side file when readable) into index, for lookups only:
+// the search's parts are left to WordIndex::BuildSearchParts. kDictOpen, kDictMissing or
+// kDictDamaged.
 USHORT LoadMainIndex(const std::string& dictionary, const std::string& side, WordIndex* index);
 // Builds a session; the InitDictionary codes (98 comes as std::bad_alloc).
 USHORT Open(const char* dictionary, const char* user_words, const char* side_file,

@@ -147,10 +147,14 @@ std::uint32_t WordIndex::FindFolded(std::string_view folded, std::uint64_t hash)
 }
 
 void WordIndex::Grow() {
+  std::size_t size = slots_.size();
+  while (size < (count_ + 1) * 2) size *= 2;
+  Rehash(size);
+}
+
+void WordIndex::Rehash(std::size_t size) {
   std::vector<std::uint32_t> old;
   old.swap(slots_);
-  std::size_t size = old.size();
-  while (size < (count_ + 1) * 2) size *= 2;
   slots_.assign(size, kEmpty);
   const std::size_t mask = size - 1;
   std::string folded;
@@ -165,6 +169,50 @@ void WordIndex::Grow() {
 }
 
 std::uint32_t WordIndex::Add(std::string_view word, std::uint8_t commonness) {
+  return AddWord(word, commonness, true);
+}
+
+std::uint32_t WordIndex::AddForLookup(std::string_view word, std::uint8_t commonness) {
+  return AddWord(word, commonness, false);
+}
+
+void WordIndex::Reserve(std::size_t n) {
+  std::size_t size = slots_.size();
+  while ((n + 1) * 4 > size * 3) size *= 2;
+  if (size != slots_.size()) Rehash(size);
+  offset_.reserve(n);
+  length_.reserve(n);
+  commonness_.reserve(n);
+  live_.reserve(n);
+}
+
+void WordIndex::AddSearchParts(std::uint32_t id, std::string_view folded) {
+  letters_.Insert(folded, id);
+  std::string key;
+  SoundKey(folded, key);
+  keyOffset_.push_back(static_cast<std::uint32_t>(keys_.size()));
+  keyLength_.push_back(static_cast<std::uint8_t>(key.size()));
+  keys_.append(key);
+  if (!key.empty()) sounds_.Insert(key, id);
+}
+
+void WordIndex::BuildSearchParts() {
+  const auto limit = static_cast<std::uint32_t>(offset_.size());
+  keyOffset_.reserve(limit);
+  keyLength_.reserve(limit);
+  std::string folded;
+  for (auto id = static_cast<std::uint32_t>(keyOffset_.size()); id < limit; ++id) {
+    if (!FoldWord(Spelling(id), folded)) {  // removed: no key, in neither trie
+      keyOffset_.push_back(static_cast<std::uint32_t>(keys_.size()));
+      keyLength_.push_back(0);
+      continue;
+    }
+    AddSearchParts(id, folded);
+  }
+  Compact();
+}
+
+std::uint32_t WordIndex::AddWord(std::string_view word, std::uint8_t commonness, bool search_parts) {
   std::string folded;
   if (!FoldWord(word, folded)) return kNoWord;
   const std::uint64_t hash = HashFolded(folded);
@@ -192,14 +240,7 @@ std::uint32_t WordIndex::Add(std::string_view word, std::uint8_t commonness) {
   if (slots_[i] == kEmpty) ++used_;
   slots_[i] = id;
   ++count_;
-
-  letters_.Insert(folded, id);
-  std::string key;
-  SoundKey(folded, key);
-  keyOffset_.push_back(static_cast<std::uint32_t>(keys_.size()));
-  keyLength_.push_back(static_cast<std::uint8_t>(key.size()));
-  keys_.append(key);
-  if (!key.empty()) sounds_.Insert(key, id);
+  if (search_parts) AddSearchParts(id, folded);
   return id;
 }
 
@@ -213,8 +254,10 @@ bool WordIndex::Remove(std::string_view word) {
     if (id == kEmpty) return false;
     if (id == kTomb || !EqualFolded(Spelling(id), folded)) continue;
     slots_[i] = kTomb;
-    letters_.Erase(folded, id);
-    if (keyLength_[id] != 0) sounds_.Erase(SoundKeyOf(id), id);
+    if (id < keyLength_.size()) {  // else its search parts were never made
+      letters_.Erase(folded, id);
+      if (keyLength_[id] != 0) sounds_.Erase(SoundKeyOf(id), id);
+    }
     live_[id] = 0;
     --count_;
     return true;
