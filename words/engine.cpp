@@ -124,7 +124,7 @@ void ReplaceOverlay(Session& session, std::shared_ptr<const Overlay> overlay) {
   g_generation.fetch_add(1, std::memory_order_release);
 }
 
-USHORT LoadMainIndex(const std::string& dictionary, const std::string& side, WordIndex* index) {
+USHORT LoadMainIndex(const std::string& dictionary, WordIndex* index) {
   std::string bytes;
   if (!dictionary::ReadWholeFile(dictionary, &bytes)) return kDictMissing;
   // About 16 bytes of file per word: the hash is made large enough at once.
@@ -136,7 +136,6 @@ USHORT LoadMainIndex(const std::string& dictionary, const std::string& side, Wor
     (void)index->AddForLookup(word, kUnknownCommonness);
   });
   if (error != dictionary::TreeScanError::kNone) return kDictDamaged;
-  if (!side.empty()) (void)LoadCommonness(side, *index, nullptr, true);
   return kDictOpen;
 }
 
@@ -153,10 +152,11 @@ void Session::FinishSearchBuild(bool ok) {
   searchCv_.notify_all();
 }
 
-void Session::StartSearchBuild(WordIndex* index) {
-  auto build = [this, index] {
+void Session::StartSearchBuild(WordIndex* index, std::string side) {
+  auto build = [this, index, side = std::move(side)] {
     bool ok = true;
     try {
+      if (!side.empty()) (void)LoadCommonness(side, *index, nullptr, true);
       index->BuildSearchParts();
     } catch (...) {
       ok = false;
@@ -184,9 +184,9 @@ USHORT Open(const char* dictionary, const char* user_words, const char* side_fil
   auto main = std::make_shared<WordIndex>();
   const std::string side = (side_file != nullptr && *side_file != '\0') ? std::string(side_file)
                                                                          : SideFileBeside(dictionary);
-  const USHORT status = LoadMainIndex(session->dictionary, side, main.get());
+  const USHORT status = LoadMainIndex(session->dictionary, main.get());
   if (status != kDictOpen) return status;
-  session->StartSearchBuild(main.get());
+  session->StartSearchBuild(main.get(), side);
   session->main = std::move(main);
   session->dictionaryWritable = Writable(session->dictionary);
   auto overlay = std::make_shared<Overlay>();
@@ -462,6 +462,7 @@ ULONG DeleteWord(const char* word) {
       return 1;
     }
     if (s != kLookUpDictionary) return 0;
+    if (!snap.session->WaitForSearch()) return 0;  // the side file's spelling is wanted
     auto overlay = std::make_shared<Overlay>(*snap.overlay);
     std::string folded(word);
     for (auto& c : folded) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));

@@ -40,12 +40,14 @@ struct Session {
   std::shared_ptr<const WordIndex> main;      // the dictionary's words; never changed
   std::shared_ptr<const Overlay> overlay;     // guarded by the engine's state lock
 
-  // The search's parts of main (its tries and sound-alike keys) are made after the open, on a
-  // thread of their own, while lookups already run: searches and listings wait for them.
-  // index is main, which nothing else changes until WaitForSearch has returned.
-  void StartSearchBuild(WordIndex* index);
-  // Waits until the search's parts are made. False when making them failed (out of memory):
-  // then there is nothing to search.
+  // The commonness side file (its classes and spellings) and the search's parts of main (its
+  // tries and sound-alike keys) are read and made after the open, on a thread of their own,
+  // while lookups already run: searches, listings and dictionary deletions wait for them.
+  // index is main, which nothing else changes until WaitForSearch has returned; side is
+  // the side file's path, empty for none.
+  void StartSearchBuild(WordIndex* index, std::string side);
+  // Waits until the side file is read and the search's parts are made. False when making
+  // them failed (out of memory): then there is nothing to search.
   bool WaitForSearch();
 
   // Searchers over main, kept between searches (each holds scratch as large as the index).
@@ -89,10 +91,9 @@ void ReplaceOverlay(Session& session, std::shared_ptr<const Overlay> overlay);
 std::mutex& ChangeMutex();
 void SetPost(PostMsgFn post);
 
-// Reads the dictionary file (and the side file when readable) into index, for lookups only:
-// the search's parts are left to WordIndex::BuildSearchParts. kDictOpen, kDictMissing or
-// kDictDamaged.
-USHORT LoadMainIndex(const std::string& dictionary, const std::string& side, WordIndex* index);
+// Reads the dictionary file into index, for lookups only: the side file and the search's
+// parts are left to Session::StartSearchBuild. kDictOpen, kDictMissing or kDictDamaged.
+USHORT LoadMainIndex(const std::string& dictionary, WordIndex* index);
 // Builds a session; the InitDictionary codes (98 comes as std::bad_alloc).
 USHORT Open(const char* dictionary, const char* user_words, const char* side_file,
             std::shared_ptr<Session>* out);

@@ -142,7 +142,7 @@ std::uint32_t WordIndex::FindFolded(std::string_view folded, std::uint64_t hash)
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const std::uint32_t id = slots_[i];
     if (id == kEmpty) return kNoWord;
-    if (id != kTomb && EqualFolded(Spelling(id), folded)) return id;
+    if (id != kTomb && FoldedOf(id) == folded) return id;
   }
 }
 
@@ -157,11 +157,9 @@ void WordIndex::Rehash(std::size_t size) {
   old.swap(slots_);
   slots_.assign(size, kEmpty);
   const std::size_t mask = size - 1;
-  std::string folded;
   for (std::uint32_t id : old) {
     if (id == kEmpty || id == kTomb) continue;
-    FoldWord(Spelling(id), folded);
-    std::size_t i = HashFolded(folded) & mask;
+    std::size_t i = HashFolded(FoldedOf(id)) & mask;
     while (slots_[i] != kEmpty) i = (i + 1) & mask;
     slots_[i] = id;
   }
@@ -200,14 +198,13 @@ void WordIndex::BuildSearchParts() {
   const auto limit = static_cast<std::uint32_t>(offset_.size());
   keyOffset_.reserve(limit);
   keyLength_.reserve(limit);
-  std::string folded;
   for (auto id = static_cast<std::uint32_t>(keyOffset_.size()); id < limit; ++id) {
-    if (!FoldWord(Spelling(id), folded)) {  // removed: no key, in neither trie
+    if (!IsLive(id)) {  // removed: no key, in neither trie
       keyOffset_.push_back(static_cast<std::uint32_t>(keys_.size()));
       keyLength_.push_back(0);
       continue;
     }
-    AddSearchParts(id, folded);
+    AddSearchParts(id, FoldedOf(id));
   }
   Compact();
 }
@@ -222,6 +219,7 @@ std::uint32_t WordIndex::AddWord(std::string_view word, std::uint8_t commonness,
     if (!IsAllLower(Spelling(found)) && IsAllLower(word)) {
       offset_[found] = static_cast<std::uint32_t>(text_.size());
       text_.append(word);
+      folded_.append(folded);
     }
     return found;
   }
@@ -231,6 +229,7 @@ std::uint32_t WordIndex::AddWord(std::string_view word, std::uint8_t commonness,
   offset_.push_back(static_cast<std::uint32_t>(text_.size()));
   length_.push_back(static_cast<std::uint8_t>(word.size()));
   text_.append(word);
+  folded_.append(folded);
   commonness_.push_back(commonness);
   live_.push_back(1);
 
@@ -252,7 +251,7 @@ bool WordIndex::Remove(std::string_view word) {
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const std::uint32_t id = slots_[i];
     if (id == kEmpty) return false;
-    if (id == kTomb || !EqualFolded(Spelling(id), folded)) continue;
+    if (id == kTomb || FoldedOf(id) != folded) continue;
     slots_[i] = kTomb;
     if (id < keyLength_.size()) {  // else its search parts were never made
       letters_.Erase(folded, id);
@@ -300,7 +299,7 @@ bool WordIndex::Respell(std::uint32_t id, std::string_view spelling) {
 }
 
 std::size_t WordIndex::MemoryBytes() const {
-  return text_.capacity() + offset_.capacity() * 4 + length_.capacity() +
+  return text_.capacity() + folded_.capacity() + offset_.capacity() * 4 + length_.capacity() +
          commonness_.capacity() + live_.capacity() + slots_.capacity() * 4 +
          keys_.capacity() + keyOffset_.capacity() * 4 + keyLength_.capacity() +
          letters_.MemoryBytes() + sounds_.MemoryBytes();

@@ -104,7 +104,9 @@ class WordIndex {
   }
   // Sets the commonness class of the word (any case). Returns false when it is not present.
   bool SetCommonness(std::string_view word, std::uint8_t commonness);
-  // Sets the commonness class of a live id.
+  // Sets the commonness class of a live id. SetCommonness, SetCommonnessOf and Respell touch
+  // nothing Find, Contains or IsLive read (lookups compare a folded copy of the spellings),
+  // so they too may run while lookups go on on other threads.
   void SetCommonnessOf(std::uint32_t id, std::uint8_t commonness) {
     if (IsLive(id)) commonness_[id] = commonness;
   }
@@ -124,12 +126,16 @@ class WordIndex {
 
  private:
   std::uint32_t FindFolded(std::string_view folded, std::uint64_t hash) const;
+  std::string_view FoldedOf(std::uint32_t id) const {
+    return std::string_view(folded_).substr(offset_[id], length_[id]);
+  }
   std::uint32_t AddWord(std::string_view word, std::uint8_t commonness, bool search_parts);
   void AddSearchParts(std::uint32_t id, std::string_view folded);
   void Grow();
   void Rehash(std::size_t size);
 
   std::string text_;                    // spellings, back to back
+  std::string folded_;                  // the same, folded: what lookups compare
   std::vector<std::uint32_t> offset_;   // per id: start in text_
   std::vector<std::uint8_t> length_;    // per id: spelling length
   std::vector<std::uint8_t> commonness_;

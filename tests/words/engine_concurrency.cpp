@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
@@ -173,7 +174,12 @@ std::vector<std::pair<std::string, platform::USHORT>> Matches(const char* word, 
 // lookups meanwhile are right.
 TEST_F(EngineTest, ASearchRightAfterOpeningFindsWhatALaterOneFinds) {
   ASSERT_TRUE(MakeDictionary(dict_, BigList(), 512));
-  const std::vector<std::pair<const char*, platform::USHORT>> asks = {
+  // The commonness side file beside it (read after the open too): classes, and a spelling.
+  {
+    std::ofstream side(dir_.File("commonness.txt"));
+    side << "0 hello\n0 help\n3 hell\n6 fellow\n0 yellow\n0 PARIS\n0 apply\n";
+  }
+  const std::vector<std::pair<const char*, platform::USHORT>> asks = {{"Pariss", 75},
       {"helo", 75}, {"spelingg", 60}, {"aple", 90}, {"recieve", 50}, {"Yelow", 75}};
   using Result = std::vector<std::vector<std::pair<std::string, platform::USHORT>>>;
   auto search_all = [&] {
@@ -209,6 +215,8 @@ TEST_F(EngineTest, ASearchRightAfterOpeningFindsWhatALaterOneFinds) {
     EXPECT_FALSE(later[0].empty());
     EXPECT_EQ(early_list, list());
     EXPECT_NE(std::find(early_list.begin(), early_list.end(), "hello"), early_list.end());
+    ASSERT_FALSE(first[0].empty());
+    EXPECT_EQ(first[0][0].first, "PARIS") << "the side file's spelling";
     if (round == 1) CloseDictionary();  // closing, and opening again, while nothing waits
   }
 }
