@@ -139,21 +139,11 @@ USHORT LoadMainIndex(const std::string& dictionary, WordIndex* index) {
   return kDictOpen;
 }
 
-Session::~Session() {
-  if (builder_.joinable()) builder_.join();
-}
-
-void Session::FinishSearchBuild(bool ok) {
-  {
-    std::lock_guard lock(searchMutex_);
-    searchDone_ = true;
-    searchOk_ = ok;
-  }
-  searchCv_.notify_all();
-}
-
-void Session::StartSearchBuild(WordIndex* index, std::string side) {
-  auto build = [this, index, side = std::move(side)] {
+void Session::StartSearchBuild(std::shared_ptr<WordIndex> index, std::string side) {
+  auto state = std::make_shared<SearchBuild>();
+  state->process = static_cast<int>(::getpid());
+  build_ = state;
+  auto build = [index = std::move(index), side = std::move(side), state] {
     bool ok = true;
     try {
       if (!side.empty()) (void)LoadCommonness(side, *index, nullptr, true);
@@ -161,19 +151,26 @@ void Session::StartSearchBuild(WordIndex* index, std::string side) {
     } catch (...) {
       ok = false;
     }
-    FinishSearchBuild(ok);
+    {
+      std::lock_guard lock(state->mutex);
+      state->done = true;
+      state->ok = ok;
+    }
+    state->cv.notify_all();
   };
   try {
-    builder_ = std::thread(build);
+    std::thread(build).detach();
   } catch (const std::system_error&) {
     build();  // no thread to be had: made here, before the open returns
   }
 }
 
 bool Session::WaitForSearch() {
-  std::unique_lock lock(searchMutex_);
-  searchCv_.wait(lock, [this] { return searchDone_; });
-  return searchOk_;
+  if (!build_) return true;
+  std::unique_lock lock(build_->mutex);
+  // A child forked while the build ran has no thread to finish it: nothing to search there.
+  build_->cv.wait(lock, [this] { return build_->done || build_->process != static_cast<int>(::getpid()); });
+  return build_->done && build_->ok;
 }
 
 USHORT Open(const char* dictionary, const char* user_words, const char* side_file,
@@ -186,7 +183,7 @@ USHORT Open(const char* dictionary, const char* user_words, const char* side_fil
                                                                          : SideFileBeside(dictionary);
   const USHORT status = LoadMainIndex(session->dictionary, main.get());
   if (status != kDictOpen) return status;
-  session->StartSearchBuild(main.get(), side);
+  session->StartSearchBuild(main, side);
   session->main = std::move(main);
   session->dictionaryWritable = Writable(session->dictionary);
   auto overlay = std::make_shared<Overlay>();

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -26,13 +25,17 @@ struct Overlay {
   std::unordered_set<std::string> deleted;   // folded dictionary words deleted from the file
 };
 
+// The state of a session's search build, shared with the thread that makes it.
+struct SearchBuild {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;  // guarded by mutex
+  bool ok = false;    // guarded by mutex
+  int process = 0;    // the process whose thread makes it (a forked child has no such thread)
+};
+
 // One open dictionary.
 struct Session {
-  Session() = default;
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-  ~Session();  // waits for the search build, when one runs
-
   std::string dictionary;                     // dictionary file path
   std::string userWords;                      // user-word file path; empty when none
   bool dictionaryWritable = false;            // DeleteWord may change the dictionary file
@@ -44,8 +47,10 @@ struct Session {
   // tries and sound-alike keys) are read and made after the open, on a thread of their own,
   // while lookups already run: searches, listings and dictionary deletions wait for them.
   // index is main, which nothing else changes until WaitForSearch has returned; side is
-  // the side file's path, empty for none.
-  void StartSearchBuild(WordIndex* index, std::string side);
+  // the side file's path, empty for none. The thread is detached and holds index and its
+  // state itself: nothing ever waits for it but a search (so a close, a fork or the fault
+  // logger never hangs on it).
+  void StartSearchBuild(std::shared_ptr<WordIndex> index, std::string side);
   // Waits until the side file is read and the search's parts are made. False when making
   // them failed (out of memory): then there is nothing to search.
   bool WaitForSearch();
@@ -57,13 +62,7 @@ struct Session {
   std::vector<std::unique_ptr<Suggester>> pool;
 
  private:
-  void FinishSearchBuild(bool ok);
-
-  std::thread builder_;
-  std::mutex searchMutex_;
-  std::condition_variable searchCv_;
-  bool searchDone_ = false;               // guarded by searchMutex_
-  bool searchOk_ = false;                 // guarded by searchMutex_
+  std::shared_ptr<SearchBuild> build_;
 };
 
 // A consistent view for one operation.
