@@ -6,7 +6,7 @@
 # "Hooks installed" is taken as the first moment the hot key Ctrl+Alt+P, pressed every
 # 10 ms with the terminal active, brings the main window up (the hot-key hook goes in with
 # the input hook). The window is shown before the hooks go in and takes the focus then, so
-# the focus is given back to the terminal before each press.
+# the focus is given back to the terminal once, after that.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-7}
@@ -33,11 +33,16 @@ for run in $(seq "$runs"); do
   "$build/main/orthovig" >/dev/null 2>&1 &
   pid=$!
   # The window takes the focus by itself when it is first shown (before the hooks are in):
-  # only once it is shown does a focus moved back to the terminal tell the hot key's work.
+  # once it has it, the focus goes back to the terminal, and from then on only the hot key
+  # brings the window up.
   until xdotool search --onlyvisible --name '^Orthovigil$' >/dev/null 2>&1; do sleep 0.005; done
   shown_times+=($(( $(now_ms) - start )))
+  for _ in $(seq 100); do
+    [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "Orthovigil" ] && break
+    sleep 0.005
+  done
+  xdotool windowactivate --sync "$term" 2>/dev/null
   while :; do
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$term" ] || xdotool windowactivate --sync "$term" 2>/dev/null
     xdotool key ctrl+alt+p
     [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "Orthovigil" ] && break
     sleep 0.01
