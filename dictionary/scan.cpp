@@ -3,6 +3,10 @@
 // leaf chain from the first leaf to the last. The dictionary engine loads its index this way
 // (one read of the file, no page cache). Each leaf is checked as the library checks a node it
 // reads; a chain that is longer than the file, ends early or goes out of order is damage.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -14,6 +18,39 @@ namespace dictionary {
 
 using internal::Get32;
 using internal::Node;
+
+bool ReadWholeFile(const std::string& name, std::string* out) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  bool ok = ::fstat(fd, &st) == 0;
+  std::string bytes;
+  if (ok && S_ISREG(st.st_mode)) bytes.resize(static_cast<size_t>(st.st_size));
+  // Usually one read of the file's size; a file that grows or a short read is read on.
+  size_t have = 0;
+  while (ok) {
+    ssize_t got;
+    if (have < bytes.size()) {
+      got = ::read(fd, bytes.data() + have, bytes.size() - have);
+      if (got > 0) have += static_cast<size_t>(got);
+    } else {
+      char more[1 << 16];
+      got = ::read(fd, more, sizeof more);
+      if (got > 0) {
+        bytes.append(more, static_cast<size_t>(got));
+        have = bytes.size();
+      }
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+  }
+  ::close(fd);
+  if (!ok) return false;
+  bytes.resize(have);
+  *out = std::move(bytes);
+  return true;
+}
 
 TreeScanError ScanTreeBytes(std::string_view bytes, const TreeEntryFn& entry) {
   const auto* d = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -57,13 +94,8 @@ TreeScanError ScanTreeBytes(std::string_view bytes, const TreeEntryFn& entry) {
 }
 
 TreeScanError ScanTreeFile(const std::string& name, const TreeEntryFn& entry) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
-  if (!file) return TreeScanError::kUnreadable;
   std::string bytes;
-  char buffer[1 << 16];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
-  if (std::ferror(file.get())) return TreeScanError::kUnreadable;
+  if (!ReadWholeFile(name, &bytes)) return TreeScanError::kUnreadable;
   return ScanTreeBytes(bytes, entry);
 }
 

@@ -308,6 +308,9 @@ enum class TreeScanError {
   kDamaged,     // not a tree file, or its header or leaf chain contradicts the format
 };
 using TreeEntryFn = std::function<void(std::string_view key, uint8_t data)>;
+// Reads the whole file at name into *out (one read of its size for a regular file). False
+// when it cannot be opened or read (*out unchanged).
+[[nodiscard]] bool ReadWholeFile(const std::string& name, std::string* out);
 [[nodiscard]] TreeScanError ScanTreeFile(const std::string& name, const TreeEntryFn& entry);
 [[nodiscard]] TreeScanError ScanTreeBytes(std::string_view bytes, const TreeEntryFn& entry);
 

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dictionary/treefile.h"
+
 namespace words {
 
 const char* ToText(CommonnessError error) {
@@ -32,17 +34,9 @@ bool HasCapital(std::string_view word) {
 
 CommonnessError LoadCommonness(const std::string& path, WordIndex& index,
                                std::size_t* skipped, bool respell) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file) return CommonnessError::kUnreadable;
   // The whole file at once (several MB): far quicker than reading it a byte at a time.
   std::string text;
-  {
-    char buffer[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
-    if (std::ferror(file.get())) return CommonnessError::kUnreadable;
-  }
+  if (!dictionary::ReadWholeFile(path, &text)) return CommonnessError::kUnreadable;
   std::size_t bad = 0;
   // Per id: the class taken so far (kUnset: none yet) and, with respell, the spelling that
   // class came with when it differs from the index's.
@@ -72,7 +66,7 @@ CommonnessError LoadCommonness(const std::string& path, WordIndex& index,
                          HasCapital(spelling.count(id) ? spelling[id] : index.Spelling(id)));
     if (!better) continue;
     best[id] = cls;
-    (void)index.SetCommonness(word, cls);
+    index.SetCommonnessOf(id, cls);
     if (respell) {
       if (word == index.Spelling(id)) {
         spelling.erase(id);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -123,15 +124,53 @@ void ReplaceOverlay(Session& session, std::shared_ptr<const Overlay> overlay) {
   g_generation.fetch_add(1, std::memory_order_release);
 }
 
-USHORT LoadMainIndex(const std::string& dictionary, const std::string& side, WordIndex* index) {
-  const auto error = dictionary::ScanTreeFile(dictionary, [&](std::string_view key, uint8_t data) {
-    (void)index->Add(dictionary::DecodeWord(key, data), kUnknownCommonness);
+USHORT LoadMainIndex(const std::string& dictionary, WordIndex* index) {
+  std::string bytes;
+  if (!dictionary::ReadWholeFile(dictionary, &bytes)) return kDictMissing;
+  // About 16 bytes of file per word: the hash is made large enough at once.
+  index->Reserve(bytes.size() / 16);
+  std::string word;
+  const auto error = dictionary::ScanTreeBytes(bytes, [&](std::string_view key, uint8_t data) {
+    word.assign(key);
+    word += dictionary::SuffixText(data);
+    (void)index->AddForLookup(word, kUnknownCommonness);
   });
-  if (error == dictionary::TreeScanError::kUnreadable) return kDictMissing;
   if (error != dictionary::TreeScanError::kNone) return kDictDamaged;
-  if (!side.empty()) (void)LoadCommonness(side, *index, nullptr, true);
-  index->Compact();
   return kDictOpen;
+}
+
+void Session::StartSearchBuild(std::shared_ptr<WordIndex> index, std::string side) {
+  auto state = std::make_shared<SearchBuild>();
+  state->process = static_cast<int>(::getpid());
+  build_ = state;
+  auto build = [index = std::move(index), side = std::move(side), state] {
+    bool ok = true;
+    try {
+      if (!side.empty()) (void)LoadCommonness(side, *index, nullptr, true);
+      index->BuildSearchParts();
+    } catch (...) {
+      ok = false;
+    }
+    {
+      std::lock_guard lock(state->mutex);
+      state->done = true;
+      state->ok = ok;
+    }
+    state->cv.notify_all();
+  };
+  try {
+    std::thread(build).detach();
+  } catch (const std::system_error&) {
+    build();  // no thread to be had: made here, before the open returns
+  }
+}
+
+bool Session::WaitForSearch() {
+  if (!build_) return true;
+  std::unique_lock lock(build_->mutex);
+  // A child forked while the build ran has no thread to finish it: nothing to search there.
+  build_->cv.wait(lock, [this] { return build_->done || build_->process != static_cast<int>(::getpid()); });
+  return build_->done && build_->ok;
 }
 
 USHORT Open(const char* dictionary, const char* user_words, const char* side_file,
@@ -142,8 +181,9 @@ USHORT Open(const char* dictionary, const char* user_words, const char* side_fil
   auto main = std::make_shared<WordIndex>();
   const std::string side = (side_file != nullptr && *side_file != '\0') ? std::string(side_file)
                                                                          : SideFileBeside(dictionary);
-  const USHORT status = LoadMainIndex(session->dictionary, side, main.get());
+  const USHORT status = LoadMainIndex(session->dictionary, main.get());
   if (status != kDictOpen) return status;
+  session->StartSearchBuild(main, side);
   session->main = std::move(main);
   session->dictionaryWritable = Writable(session->dictionary);
   auto overlay = std::make_shared<Overlay>();
@@ -203,6 +243,7 @@ std::vector<Found> FindMatches(const Snapshot& snap, std::string_view word, int 
   if (!snap.session) return found;
   Session& session = *snap.session;
   const Overlay& overlay = *snap.overlay;
+  if (!session.WaitForSearch()) return found;
   Suggester* s = session.AcquireSuggester();
   std::unique_ptr<Suggester, std::function<void(Suggester*)>> hold(
       s, [&session](Suggester* p) { session.ReleaseSuggester(p); });
@@ -258,6 +299,7 @@ void CollectStem(const WordIndex& index, std::string_view folded_stem, volatile 
 std::vector<Found> StemWords(const Snapshot& snap, std::string_view stem, volatile ULONG* running) {
   std::vector<Found> result;
   if (!snap.session || stem.size() > kMaxWordLength) return result;
+  if (!snap.session->WaitForSearch()) return result;
   const std::string folded = Fold(stem);
   const WordIndex& main = *snap.session->main;
   const Overlay& overlay = *snap.overlay;
@@ -417,6 +459,7 @@ ULONG DeleteWord(const char* word) {
       return 1;
     }
     if (s != kLookUpDictionary) return 0;
+    if (!snap.session->WaitForSearch()) return 0;  // the side file's spelling is wanted
     auto overlay = std::make_shared<Overlay>(*snap.overlay);
     std::string folded(word);
     for (auto& c : folded) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));

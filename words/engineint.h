@@ -3,6 +3,7 @@
 // exports (engine.cpp) are made of. Not for callers; they use dictionary/words.h.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,15 @@ struct Overlay {
   std::unordered_set<std::string> deleted;   // folded dictionary words deleted from the file
 };
 
+// The state of a session's search build, shared with the thread that makes it.
+struct SearchBuild {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;  // guarded by mutex
+  bool ok = false;    // guarded by mutex
+  int process = 0;    // the process whose thread makes it (a forked child has no such thread)
+};
+
 // One open dictionary.
 struct Session {
   std::string dictionary;                     // dictionary file path
@@ -33,11 +43,26 @@ struct Session {
   std::shared_ptr<const WordIndex> main;      // the dictionary's words; never changed
   std::shared_ptr<const Overlay> overlay;     // guarded by the engine's state lock
 
+  // The commonness side file (its classes and spellings) and the search's parts of main (its
+  // tries and sound-alike keys) are read and made after the open, on a thread of their own,
+  // while lookups already run: searches, listings and dictionary deletions wait for them.
+  // index is main, which nothing else changes until WaitForSearch has returned; side is
+  // the side file's path, empty for none. The thread is detached and holds index and its
+  // state itself: nothing ever waits for it but a search (so a close, a fork or the fault
+  // logger never hangs on it).
+  void StartSearchBuild(std::shared_ptr<WordIndex> index, std::string side);
+  // Waits until the side file is read and the search's parts are made. False when making
+  // them failed (out of memory): then there is nothing to search.
+  bool WaitForSearch();
+
   // Searchers over main, kept between searches (each holds scratch as large as the index).
   Suggester* AcquireSuggester();
   void ReleaseSuggester(Suggester* s);
   std::mutex poolMutex;
   std::vector<std::unique_ptr<Suggester>> pool;
+
+ private:
+  std::shared_ptr<SearchBuild> build_;
 };
 
 // A consistent view for one operation.
@@ -65,9 +90,9 @@ void ReplaceOverlay(Session& session, std::shared_ptr<const Overlay> overlay);
 std::mutex& ChangeMutex();
 void SetPost(PostMsgFn post);
 
-// Reads the dictionary file (and the side file when readable) into index. kDictOpen,
-// kDictMissing or kDictDamaged.
-USHORT LoadMainIndex(const std::string& dictionary, const std::string& side, WordIndex* index);
+// Reads the dictionary file into index, for lookups only: the side file and the search's
+// parts are left to Session::StartSearchBuild. kDictOpen, kDictMissing or kDictDamaged.
+USHORT LoadMainIndex(const std::string& dictionary, WordIndex* index);
 // Builds a session; the InitDictionary codes (98 comes as std::bad_alloc).
 USHORT Open(const char* dictionary, const char* user_words, const char* side_file,
             std::shared_ptr<Session>* out);

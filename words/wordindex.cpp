@@ -142,22 +142,24 @@ std::uint32_t WordIndex::FindFolded(std::string_view folded, std::uint64_t hash)
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const std::uint32_t id = slots_[i];
     if (id == kEmpty) return kNoWord;
-    if (id != kTomb && EqualFolded(Spelling(id), folded)) return id;
+    if (id != kTomb && FoldedOf(id) == folded) return id;
   }
 }
 
 void WordIndex::Grow() {
+  std::size_t size = slots_.size();
+  while (size < (count_ + 1) * 2) size *= 2;
+  Rehash(size);
+}
+
+void WordIndex::Rehash(std::size_t size) {
   std::vector<std::uint32_t> old;
   old.swap(slots_);
-  std::size_t size = old.size();
-  while (size < (count_ + 1) * 2) size *= 2;
   slots_.assign(size, kEmpty);
   const std::size_t mask = size - 1;
-  std::string folded;
   for (std::uint32_t id : old) {
     if (id == kEmpty || id == kTomb) continue;
-    FoldWord(Spelling(id), folded);
-    std::size_t i = HashFolded(folded) & mask;
+    std::size_t i = HashFolded(FoldedOf(id)) & mask;
     while (slots_[i] != kEmpty) i = (i + 1) & mask;
     slots_[i] = id;
   }
@@ -165,6 +167,49 @@ void WordIndex::Grow() {
 }
 
 std::uint32_t WordIndex::Add(std::string_view word, std::uint8_t commonness) {
+  return AddWord(word, commonness, true);
+}
+
+std::uint32_t WordIndex::AddForLookup(std::string_view word, std::uint8_t commonness) {
+  return AddWord(word, commonness, false);
+}
+
+void WordIndex::Reserve(std::size_t n) {
+  std::size_t size = slots_.size();
+  while ((n + 1) * 4 > size * 3) size *= 2;
+  if (size != slots_.size()) Rehash(size);
+  offset_.reserve(n);
+  length_.reserve(n);
+  commonness_.reserve(n);
+  live_.reserve(n);
+}
+
+void WordIndex::AddSearchParts(std::uint32_t id, std::string_view folded) {
+  letters_.Insert(folded, id);
+  std::string key;
+  SoundKey(folded, key);
+  keyOffset_.push_back(static_cast<std::uint32_t>(keys_.size()));
+  keyLength_.push_back(static_cast<std::uint8_t>(key.size()));
+  keys_.append(key);
+  if (!key.empty()) sounds_.Insert(key, id);
+}
+
+void WordIndex::BuildSearchParts() {
+  const auto limit = static_cast<std::uint32_t>(offset_.size());
+  keyOffset_.reserve(limit);
+  keyLength_.reserve(limit);
+  for (auto id = static_cast<std::uint32_t>(keyOffset_.size()); id < limit; ++id) {
+    if (!IsLive(id)) {  // removed: no key, in neither trie
+      keyOffset_.push_back(static_cast<std::uint32_t>(keys_.size()));
+      keyLength_.push_back(0);
+      continue;
+    }
+    AddSearchParts(id, FoldedOf(id));
+  }
+  Compact();
+}
+
+std::uint32_t WordIndex::AddWord(std::string_view word, std::uint8_t commonness, bool search_parts) {
   std::string folded;
   if (!FoldWord(word, folded)) return kNoWord;
   const std::uint64_t hash = HashFolded(folded);
@@ -174,6 +219,7 @@ std::uint32_t WordIndex::Add(std::string_view word, std::uint8_t commonness) {
     if (!IsAllLower(Spelling(found)) && IsAllLower(word)) {
       offset_[found] = static_cast<std::uint32_t>(text_.size());
       text_.append(word);
+      folded_.append(folded);
     }
     return found;
   }
@@ -183,6 +229,7 @@ std::uint32_t WordIndex::Add(std::string_view word, std::uint8_t commonness) {
   offset_.push_back(static_cast<std::uint32_t>(text_.size()));
   length_.push_back(static_cast<std::uint8_t>(word.size()));
   text_.append(word);
+  folded_.append(folded);
   commonness_.push_back(commonness);
   live_.push_back(1);
 
@@ -192,14 +239,7 @@ std::uint32_t WordIndex::Add(std::string_view word, std::uint8_t commonness) {
   if (slots_[i] == kEmpty) ++used_;
   slots_[i] = id;
   ++count_;
-
-  letters_.Insert(folded, id);
-  std::string key;
-  SoundKey(folded, key);
-  keyOffset_.push_back(static_cast<std::uint32_t>(keys_.size()));
-  keyLength_.push_back(static_cast<std::uint8_t>(key.size()));
-  keys_.append(key);
-  if (!key.empty()) sounds_.Insert(key, id);
+  if (search_parts) AddSearchParts(id, folded);
   return id;
 }
 
@@ -211,10 +251,12 @@ bool WordIndex::Remove(std::string_view word) {
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const std::uint32_t id = slots_[i];
     if (id == kEmpty) return false;
-    if (id == kTomb || !EqualFolded(Spelling(id), folded)) continue;
+    if (id == kTomb || FoldedOf(id) != folded) continue;
     slots_[i] = kTomb;
-    letters_.Erase(folded, id);
-    if (keyLength_[id] != 0) sounds_.Erase(SoundKeyOf(id), id);
+    if (id < keyLength_.size()) {  // else its search parts were never made
+      letters_.Erase(folded, id);
+      if (keyLength_[id] != 0) sounds_.Erase(SoundKeyOf(id), id);
+    }
     live_[id] = 0;
     --count_;
     return true;
@@ -257,7 +299,7 @@ bool WordIndex::Respell(std::uint32_t id, std::string_view spelling) {
 }
 
 std::size_t WordIndex::MemoryBytes() const {
-  return text_.capacity() + offset_.capacity() * 4 + length_.capacity() +
+  return text_.capacity() + folded_.capacity() + offset_.capacity() * 4 + length_.capacity() +
          commonness_.capacity() + live_.capacity() + slots_.capacity() * 4 +
          keys_.capacity() + keyOffset_.capacity() * 4 + keyLength_.capacity() +
          letters_.MemoryBytes() + sounds_.MemoryBytes();

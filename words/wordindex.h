@@ -77,6 +77,18 @@ class WordIndex {
   // existing id is returned, its class becomes the more common of the two, and an
   // all-lower-case spelling replaces a capitalised one.
   std::uint32_t Add(std::string_view word, std::uint8_t commonness = kUnknownCommonness);
+  // Adds as Add does, but leaves the word out of the search's parts (its sound-alike key and
+  // the two tries) until BuildSearchParts: for a bulk load whose lookups are wanted first.
+  // Find, Contains, Spelling and the commonness work at once. Not to be mixed with Add or
+  // Remove before BuildSearchParts.
+  std::uint32_t AddForLookup(std::string_view word, std::uint8_t commonness = kUnknownCommonness);
+  // Makes the search's parts of every word added by AddForLookup (in id order, so the tries
+  // come out as Add would have made them) and lays them out as Compact does. Touches nothing
+  // Find, Contains, Spelling, Commonness or IsLive read, so it may run on another thread
+  // while lookups go on (but not while anything changes or a search runs).
+  void BuildSearchParts();
+  // Makes room for n words without growing the hash on the way.
+  void Reserve(std::size_t n);
   // Removes the word (any case). Returns false when it was not present.
   bool Remove(std::string_view word);
   // Id of the word (ASCII case ignored), or kNoWord.
@@ -92,6 +104,12 @@ class WordIndex {
   }
   // Sets the commonness class of the word (any case). Returns false when it is not present.
   bool SetCommonness(std::string_view word, std::uint8_t commonness);
+  // Sets the commonness class of a live id. SetCommonness, SetCommonnessOf and Respell touch
+  // nothing Find, Contains or IsLive read (lookups compare a folded copy of the spellings),
+  // so they too may run while lookups go on on other threads.
+  void SetCommonnessOf(std::uint32_t id, std::uint8_t commonness) {
+    if (IsLive(id)) commonness_[id] = commonness;
+  }
   // Gives a live word another spelling that differs from its own in ASCII case only.
   // Returns false (nothing changed) otherwise.
   bool Respell(std::uint32_t id, std::string_view spelling);
@@ -108,9 +126,16 @@ class WordIndex {
 
  private:
   std::uint32_t FindFolded(std::string_view folded, std::uint64_t hash) const;
+  std::string_view FoldedOf(std::uint32_t id) const {
+    return std::string_view(folded_).substr(offset_[id], length_[id]);
+  }
+  std::uint32_t AddWord(std::string_view word, std::uint8_t commonness, bool search_parts);
+  void AddSearchParts(std::uint32_t id, std::string_view folded);
   void Grow();
+  void Rehash(std::size_t size);
 
   std::string text_;                    // spellings, back to back
+  std::string folded_;                  // the same, folded: what lookups compare
   std::vector<std::uint32_t> offset_;   // per id: start in text_
   std::vector<std::uint8_t> length_;    // per id: spelling length
   std::vector<std::uint8_t> commonness_;

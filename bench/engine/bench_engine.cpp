@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The dictionary engine through its exports: the time to open the bundled dictionary,
+// The dictionary engine through its exports: the time to open the bundled dictionary (until
+// lookups work, and until the first search is answered),
 // FindWord lookups per second on about 1 MB of English text (one thread, and four threads
 // at once), MatchWord suggestions per second on misspellings, and resident memory.
 // Usage: bench_engine DICTIONARY [PAIRS.tsv...]
@@ -96,6 +97,14 @@ int main(int argc, char** argv) {
   }
   std::printf("open: %.0f ms; resident %.1f MB after opening (%.1f MB before)\n", open_secs * 1000,
               ResidentKb() / 1024.0, before / 1024.0);
+  {
+    // The first search waits for the side file and the search's parts, made after the open.
+    char first[] = "helo";
+    words::MatchRequest r{first, 0, words::kExactnessDefault, 0, 0, &Count};
+    (void)MatchWord(&r);
+    std::printf("open until the first search is answered: %.0f ms\n", Seconds(start) * 1000);
+    g_count = 0;
+  }
 
   const std::vector<std::string> tokens = Tokens(EnglishText());
   std::size_t found = 0;

@@ -4,7 +4,9 @@
 # and an xterm running `cat > /dev/null`.
 #   bench/main/startup.sh [BUILD_DIR] [RUNS] [WORDS]
 # "Hooks installed" is taken as the first moment the hot key Ctrl+Alt+P, pressed every
-# 10 ms, brings the main window up (the hot-key hook goes in with the input hook).
+# 10 ms with the terminal active, brings the main window up (the hot-key hook goes in with
+# the input hook). The window is shown before the hooks go in and takes the focus then, so
+# the focus is given back to the terminal once, after that.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-7}
@@ -24,11 +26,22 @@ export OV_DICT_PATH=$build/data OV_USER_PATH=$work OV_SOUND_PATH=$build/data/sou
 
 now_ms() { date +%s%3N; }
 times=()
+shown_times=()
 for run in $(seq "$runs"); do
   xdotool windowactivate --sync "$term"
   start=$(now_ms)
   "$build/main/orthovig" >/dev/null 2>&1 &
   pid=$!
+  # The window takes the focus by itself when it is first shown (before the hooks are in):
+  # once it has it, the focus goes back to the terminal, and from then on only the hot key
+  # brings the window up.
+  until xdotool search --onlyvisible --name '^Orthovigil$' >/dev/null 2>&1; do sleep 0.005; done
+  shown_times+=($(( $(now_ms) - start )))
+  for _ in $(seq 100); do
+    [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "Orthovigil" ] && break
+    sleep 0.005
+  done
+  xdotool windowactivate --sync "$term" 2>/dev/null
   while :; do
     xdotool key ctrl+alt+p
     [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "Orthovigil" ] && break
@@ -38,6 +51,8 @@ for run in $(seq "$runs"); do
   if [ "$run" -lt "$runs" ]; then kill "$pid"; wait "$pid" 2>/dev/null || true; fi
 done
 sorted=($(printf '%s\n' "${times[@]}" | sort -n))
+shown_sorted=($(printf '%s\n' "${shown_times[@]}" | sort -n))
+echo "start-up to window shown: median ${shown_sorted[$((runs / 2))]} ms (runs: ${shown_times[*]} ms)"
 echo "start-up to hooks installed: median ${sorted[$((runs / 2))]} ms (runs: ${times[*]} ms)"
 rss() { awk '/VmRSS/ {print int($2 / 1024) " MB"}' "/proc/$pid/status"; }
 xdotool windowactivate --sync "$term"

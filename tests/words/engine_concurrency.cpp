@@ -2,14 +2,17 @@
 // The engine from several threads: a running scan (here held inside its callback) never
 // holds up lookups, additions, deletions or a reopening; and a mixed load of all of them
 // keeps every answer right (run it under ThreadSanitizer: cmake -DVIG_TSAN=ON).
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/words/engine_fixture.h"
@@ -148,6 +151,74 @@ TEST_F(EngineTest, MixedLoadFromManyThreads) {
   stop.store(true);
   for (auto& t : threads) t.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// The matches of word (spelling and score, best first) through the callback.
+thread_local std::vector<std::pair<std::string, platform::USHORT>>* t_matches = nullptr;
+std::vector<std::pair<std::string, platform::USHORT>> Matches(const char* word, platform::USHORT exactness) {
+  std::vector<std::pair<std::string, platform::USHORT>> out;
+  t_matches = &out;
+  std::string w(word);
+  words::MatchRequest r{w.data(), 0, static_cast<platform::SHORT>(exactness), 0, 0, [](char* m, platform::USHORT score) -> platform::ULONG {
+                          t_matches->emplace_back(m, score);
+                          FreeWord(m);
+                          return 1;
+                        }};
+  (void)MatchWord(&r);
+  t_matches = nullptr;
+  return out;
+}
+
+// The search's parts are made after the open returns, while lookups already run: a search
+// or a listing started at once waits for them and finds what one started later finds, and
+// lookups meanwhile are right.
+TEST_F(EngineTest, ASearchRightAfterOpeningFindsWhatALaterOneFinds) {
+  ASSERT_TRUE(MakeDictionary(dict_, BigList(), 512));
+  // The commonness side file beside it (read after the open too): classes, and a spelling.
+  {
+    std::ofstream side(dir_.File("commonness.txt"));
+    side << "0 hello\n0 help\n3 hell\n6 fellow\n0 yellow\n0 PARIS\n0 apply\n";
+  }
+  const std::vector<std::pair<const char*, platform::USHORT>> asks = {{"Pariss", 75},
+      {"helo", 75}, {"spelingg", 60}, {"aple", 90}, {"recieve", 50}, {"Yelow", 75}};
+  using Result = std::vector<std::vector<std::pair<std::string, platform::USHORT>>>;
+  auto search_all = [&] {
+    Result r;
+    for (const auto& [w, e] : asks) r.push_back(Matches(w, e));
+    return r;
+  };
+  auto list = [&] {
+    volatile platform::ULONG running = 1;
+    const auto n = ListStemWords(Window(), "", "he", &running);
+    std::vector<std::string> words;
+    for (const Posted& p : Drain()) words.push_back(p.word);
+    EXPECT_EQ(words.size(), n);
+    return words;
+  };
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(InitDictionary(dict_.c_str(), user_.c_str(), 0), words::kDictOpen);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread lookups([&] {
+      do {
+        if (FindWord("hello") != 1 || FindWord("YELLOW") != 1 || FindWord("helo") != 0) ++wrong;
+      } while (!done.load());
+    });
+    auto early = std::async(std::launch::async, search_all);
+    const std::vector<std::string> early_list = list();
+    const Result first = early.get();
+    done.store(true);
+    lookups.join();
+    EXPECT_EQ(wrong.load(), 0);
+    const Result later = search_all();
+    EXPECT_EQ(first, later);
+    EXPECT_FALSE(later[0].empty());
+    EXPECT_EQ(early_list, list());
+    EXPECT_NE(std::find(early_list.begin(), early_list.end(), "hello"), early_list.end());
+    ASSERT_FALSE(first[0].empty());
+    EXPECT_EQ(first[0][0].first, "PARIS") << "the side file's spelling";
+    if (round == 1) CloseDictionary();  // closing, and opening again, while nothing waits
+  }
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(WordIndex, FindsWordsIgnoringAsciiCase) {
@@ -79,6 +83,68 @@ TEST(WordIndex, EmptyAndOverLongWords) {
   EXPECT_FALSE(index.Contains(""));
   EXPECT_FALSE(index.Contains(tooLong));
   EXPECT_FALSE(index.Remove(""));
+}
+
+}  // namespace
+
+namespace {
+
+// Every node of both tries, and every word's chain link and sound-alike key, the same.
+void ExpectSameSearchParts(const words::WordIndex& a, const words::WordIndex& b) {
+  ASSERT_EQ(a.IdLimit(), b.IdLimit());
+  for (const auto trie : {&words::WordIndex::Letters, &words::WordIndex::Sounds}) {
+    const words::WordTrie& x = (a.*trie)();
+    const words::WordTrie& y = (b.*trie)();
+    ASSERT_EQ(x.NodeCount(), y.NodeCount());
+    for (std::uint32_t n = 0; n < x.NodeCount(); ++n) {
+      ASSERT_EQ(x.At(n).ch, y.At(n).ch) << n;
+      ASSERT_EQ(x.At(n).child, y.At(n).child) << n;
+      ASSERT_EQ(x.At(n).sibling, y.At(n).sibling) << n;
+      ASSERT_EQ(x.At(n).head, y.At(n).head) << n;
+    }
+    for (std::uint32_t id = 0; id < a.IdLimit(); ++id) ASSERT_EQ(x.Next(id), y.Next(id)) << id;
+  }
+  for (std::uint32_t id = 0; id < a.IdLimit(); ++id) {
+    EXPECT_EQ(a.SoundKeyOf(id), b.SoundKeyOf(id)) << id;
+    EXPECT_EQ(a.Spelling(id), b.Spelling(id)) << id;
+    EXPECT_EQ(a.Commonness(id), b.Commonness(id)) << id;
+  }
+}
+
+TEST(WordIndex, SearchPartsMadeLaterAreThoseAddMakes) {
+  // Duplicates in other cases, a lower-case spelling arriving after a capitalised one,
+  // accented bytes, an apostrophe, words sharing prefixes and sound-alike keys.
+  std::vector<std::string> list = {"Paris", "paris", "apple", "Apples", "apply", "knight",
+                                   "night", "nite", "don't", "caf\x82", "CAF\x82", "phone",
+                                   "fone", "x", "Xylophone", "xylophone"};
+  unsigned r = 7;
+  for (int i = 0; i < 3000; ++i) {
+    std::string w(3 + i % 6, 'a');
+    for (auto& c : w) {
+      r = r * 1103515245u + 12345u;
+      c = static_cast<char>((r >> 20) % 7 == 0 ? 'A' + (r >> 8) % 26 : 'a' + (r >> 8) % 26);
+    }
+    list.push_back(w);
+  }
+  words::WordIndex eager;
+  words::WordIndex deferred;
+  deferred.Reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const auto cls = static_cast<std::uint8_t>(i % 8);
+    const auto id = eager.Add(list[i], cls);
+    ASSERT_EQ(deferred.AddForLookup(list[i], cls), id);
+    ASSERT_EQ(deferred.Find(list[i]), id) << "lookups work before the search's parts";
+  }
+  eager.Compact();
+  EXPECT_EQ(deferred.Letters().NodeCount(), 1u) << "nothing in the tries yet";
+  deferred.BuildSearchParts();
+  ExpectSameSearchParts(eager, deferred);
+  // Both go on alike afterwards.
+  EXPECT_TRUE(eager.Remove("apple"));
+  EXPECT_TRUE(deferred.Remove("apple"));
+  eager.Add("zebra");
+  deferred.Add("zebra");
+  ExpectSameSearchParts(eager, deferred);
 }
 
 }  // namespace
