@@ -105,6 +105,17 @@ class OrthovigDesktop : public ::testing::Test {
 };
 
 TEST_F(OrthovigDesktop, MisspellingIsReplacedFromTheMatchDialogAndAWordIsAdded) {
+  // The window is up before the hooks are in. They are in once the hot key, pressed in a
+  // terminal of no importance, brings up the checker's window: only then is typing checked.
+  Process probe({"xterm", "-T", "e2e-probe", "-e", "sh", "-c", "cat > /dev/null"}, Env());
+  ASSERT_TRUE(probe.Valid());
+  std::string probeWindow;
+  ASSERT_TRUE(PollUntil([&] { return !(probeWindow = FindWindow("^e2e-probe$")).empty(); },
+                        After(20000)));
+  ASSERT_TRUE(desk.Xdotool({"windowactivate", "--sync", probeWindow}));
+  ASSERT_TRUE(PressUntilActive("ctrl+alt+p", "Orthovigil")) << ActiveName();
+  probe.Stop();
+
   // The checker's window may take the focus as it is mapped: activate the terminal until it
   // keeps it.
   bool terminalActive = false;
