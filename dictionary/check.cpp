@@ -16,8 +16,9 @@ using internal::kLeafSlot;
 using internal::kNodeHeader;
 using internal::Node;
 
+// An entry's key points into the checked bytes, which outlive the check.
 struct Entry {
-  std::string key;
+  std::string_view key;
   uint8_t data = 0;
 };
 
@@ -34,16 +35,19 @@ class Checker {
     if (Full()) return;
     findings_.push_back("page " + std::to_string(page) + ": " + what + " (" + std::to_string(invariant) + ")");
   }
+  int CompareKeys(const Entry& a, const Entry& b) const {
+    return internal::CompareKeys(compare_, reinterpret_cast<const uint8_t*>(a.key.data()), static_cast<int32_t>(a.key.size()),
+                                 reinterpret_cast<const uint8_t*>(b.key.data()), static_cast<int32_t>(b.key.size()));
+  }
   int Compare(const Entry& a, const Entry& b) const {
-    const int c = compare_(reinterpret_cast<const uint8_t*>(a.key.data()), static_cast<int32_t>(a.key.size()),
-                           reinterpret_cast<const uint8_t*>(b.key.data()), static_cast<int32_t>(b.key.size()));
+    const int c = CompareKeys(a, b);
     return c != 0 ? c : static_cast<int>(a.data) - static_cast<int>(b.data);
   }
   Node Page(int32_t n) const {
     return Node{const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(bytes_.data())) + static_cast<size_t>(n) * p_, p_};
   }
   static Entry EntryOf(const Node& n, int32_t i) {
-    return Entry{std::string(reinterpret_cast<const char*>(n.Key(i)), static_cast<size_t>(n.KeyLength(i))), n.Data(i)};
+    return Entry{std::string_view(reinterpret_cast<const char*>(n.Key(i)), static_cast<size_t>(n.KeyLength(i))), n.Data(i)};
   }
   // Walks the subtree of page at depth; entries must lie in [low, high) (nullptr: open).
   // Returns false when the page could not be walked; *first gets its first leaf entry.
@@ -71,14 +75,15 @@ void Checker::CheckNode(int32_t page, const Node& n) {
     if (n.SlotAt(i)[7] != 0) Finding(page, "slot " + std::to_string(i) + " padding byte not zero", 10);
     if (i == 0) continue;
     const Entry a = EntryOf(n, i - 1), b = EntryOf(n, i);
-    const bool equal_keys = compare_(reinterpret_cast<const uint8_t*>(a.key.data()), static_cast<int32_t>(a.key.size()),
-                                     reinterpret_cast<const uint8_t*>(b.key.data()), static_cast<int32_t>(b.key.size())) == 0;
+    const int keys = CompareKeys(a, b);
+    const bool equal_keys = keys == 0;
     const bool shared = n.KeyOffset(i) == n.KeyOffset(i - 1) && n.KeyLength(i) == n.KeyLength(i - 1);
     if (equal_keys != shared) {
       Finding(page, "keys " + std::to_string(i - 1) + " and " + std::to_string(i) +
                         (equal_keys ? " are equal but not shared" : " are shared but not equal"), 5);
     }
-    if (Compare(a, b) >= 0) Finding(page, "key " + std::to_string(i) + " not above key " + std::to_string(i - 1), 6);
+    const int order = keys != 0 ? keys : static_cast<int>(a.data) - static_cast<int>(b.data);
+    if (order >= 0) Finding(page, "key " + std::to_string(i) + " not above key " + std::to_string(i - 1), 6);
   }
 }
 
@@ -250,9 +255,22 @@ std::vector<std::string> CheckTreeBytes(std::string_view bytes, TreeCompare comp
 std::vector<std::string> CheckTreeFile(const std::string& name, TreeCompare compare, size_t max_findings) {
   std::ifstream in(name, std::ios::binary);
   if (!in) return {"file " + name + ": cannot be read"};
-  std::ostringstream s;
-  s << in.rdbuf();
-  return CheckTreeBytes(s.str(), compare, max_findings);
+  // Read whole in one go where the size is known, else as a stream.
+  std::string data;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size >= 0 && in) {
+    data.resize(static_cast<size_t>(size));
+    in.read(data.data(), static_cast<std::streamsize>(size));
+    data.resize(static_cast<size_t>(in.gcount()));
+  } else {
+    in.clear();
+    std::ostringstream s;
+    s << in.rdbuf();
+    data = s.str();
+  }
+  return CheckTreeBytes(data, compare, max_findings);
 }
 
 std::vector<std::string> CheckTree(TreeHandle handle, size_t max_findings) {

@@ -24,6 +24,8 @@ PinnedPage Get(Ctx& c, int32_t page, TreeContext context) {
 }
 
 bool KeyEquals(Ctx& c, const Record& r, const Node& n, int32_t i) {
+  // The default comparison folds byte for byte, so keys it finds equal have one length.
+  if (c.compare == TreeCompareKeys && r.length != n.KeyLength(i)) return false;
   return CompareKeys(c.compare, r.key, r.length, n.Key(i), n.KeyLength(i)) == 0;
 }
 

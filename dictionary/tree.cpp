@@ -95,12 +95,6 @@ std::string NodeProblem(const uint8_t* d, int32_t page_size, int32_t highest) {
   return "";
 }
 
-int CompareEntry(TreeCompare compare, const Record& r, const Node& n, int32_t i) {
-  const int c = CompareKeys(compare, r.key, r.length, n.Key(i), n.KeyLength(i));
-  if (c != 0) return c;
-  return static_cast<int>(r.data) - static_cast<int>(n.Data(i));
-}
-
 void SearchNode(TreeCompare compare, const Record& r, const Node& n, int32_t* index, int* result) {
   const int32_t count = n.Entries();
   if (count == 0) {

@@ -74,15 +74,28 @@ struct Node {
 
 // TreeCompareKeys, inline for the searches that use the default comparison. Bytes equal
 // as they are need no folding, so the common prefix is skipped first.
+// Lower-case letters for 'A'..'Z', every other byte as it is.
+struct FoldTable {
+  uint8_t to[256];
+  constexpr FoldTable() : to() {
+    for (int i = 0; i < 256; ++i) to[i] = static_cast<uint8_t>(i >= 'A' && i <= 'Z' ? i + 32 : i);
+  }
+};
+inline constexpr FoldTable kFold{};
+
 inline int CompareKeysDefault(const uint8_t* a, int32_t a_length, const uint8_t* b, int32_t b_length) {
   if (a_length == 0 || b_length == 0) return (a_length == 0 ? 0 : 1) - (b_length == 0 ? 0 : 1);
   const int32_t n = a_length < b_length ? a_length : b_length;
   int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) break;
+  }
   while (i < n && a[i] == b[i]) ++i;
   for (; i < n; ++i) {
-    uint8_t x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<uint8_t>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<uint8_t>(y + 32);
+    const uint8_t x = kFold.to[a[i]], y = kFold.to[b[i]];
     if (x != y) return static_cast<int>(x) - static_cast<int>(y);
   }
   return a_length < b_length ? -1 : (a_length > b_length ? 1 : 0);
@@ -165,7 +178,11 @@ struct Record {
 };
 
 // Compares (key, data) with entry i of node: negative, 0, positive.
-int CompareEntry(TreeCompare compare, const Record& r, const Node& n, int32_t i);
+inline int CompareEntry(TreeCompare compare, const Record& r, const Node& n, int32_t i) {
+  const int c = CompareKeys(compare, r.key, r.length, n.Key(i), n.KeyLength(i));
+  if (c != 0) return c;
+  return static_cast<int>(r.data) - static_cast<int>(n.Data(i));
+}
 
 // Binary search of a node for the record: *index and the result -1, 0 or 1 as the design
 // gives it (1: beyond every entry, also for an empty node).
