@@ -20,8 +20,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
