@@ -7,18 +7,15 @@
 #include <algorithm>
 
 #include "platform/codepage.h"
+#include "platform/qt/cptext.h"
 
 namespace vigdict::ui {
 
 using platform::CP_850;
 
-QString FromCodePage(const std::string& text) {
-  return QString::fromStdString(platform::CpToUtf8(CP_850, text).text);
-}
+QString FromCodePage(const std::string& text) { return platform::FromCp(CP_850, text); }
 
-std::string ToCodePage(const QString& text) {
-  return platform::Utf8ToCp(CP_850, text.toStdString(), platform::Unmapped::Replace).text;
-}
+std::string ToCodePage(const QString& text) { return platform::ToCpReplacing(CP_850, text); }
 
 bool InCodePage(QChar c) {
   return c.unicode() != 0 && platform::UnicodeToCp(CP_850, c.unicode(), nullptr);

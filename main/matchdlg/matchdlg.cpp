@@ -27,6 +27,7 @@
 #include "main/ui/msgbox.h"
 #include "main/xcept/xcept.h"
 #include "platform/codepage.h"
+#include "platform/qt/cptext.h"
 
 namespace orthovig::ui {
 
@@ -219,8 +220,7 @@ MatchDialog::MatchDialog(HAB hab, Settings& settings, const std::string& word,
     scan_->request.exactness = static_cast<words::SHORT>(r.usMatchExactness);
     (void)platform::WinPostMsg(hwnd_, UM_MATCHSTART, 0, 0);
     SetStatus("Dictionary scan started......");
-    const platform::CpText utf8 = platform::CpToUtf8(code_page_, scan_->word);
-    word_->setText(QString::fromStdString(utf8.text));
+    word_->setText(platform::FromCp(code_page_, scan_->word));
     std::strncpy(matched_, scan_->word.c_str(), sizeof matched_ - 1);
     cancel_->setEnabled(false);
   }
@@ -333,8 +333,7 @@ MRESULT MatchDialog::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
       const auto score = static_cast<SHORT>(platform::SHORT1FROMMP(mp2));
       if (word != nullptr) {
         const int at = matches_.Insert(word, score);
-        const platform::CpText utf8 = platform::CpToUtf8(code_page_, word);
-        auto* item = new QListWidgetItem(QString::fromStdString(utf8.text));
+        auto* item = new QListWidgetItem(platform::FromCp(code_page_, word));
         item->setData(Qt::UserRole, int(score));
         list_->insertItem(at, item);
         // The keyboard cursor rests on the best match (not selected: the scan goes on), so
@@ -399,9 +398,7 @@ void MatchDialog::Command(ULONG id) {
     case ID_MATCHBUTTON: {
       if (scanning_) return;
       SetScanControls(false);
-      const std::string text = platform::Utf8ToCp(code_page_, word_->text().toStdString(),
-                                                   platform::Unmapped::Replace)
-                                   .text;
+      const std::string text = platform::ToCpReplacing(code_page_, word_->text());
       if (text.empty()) {
         Message(this, "Must enter a word to match");
         match_->setEnabled(true);
@@ -426,12 +423,11 @@ void MatchDialog::Command(ULONG id) {
     case ID_COPY: {
       const std::string chosen = SelectedText();
       if (chosen.empty()) return;
-      const platform::CpText utf8 = platform::CpToUtf8(code_page_, chosen);
       QClipboard* clipboard = QGuiApplication::clipboard();
       if (clipboard == nullptr) {
         DispErrorMsg(this, "WinOpenClipbrd error - ");
       } else {
-        clipboard->setText(QString::fromStdString(utf8.text));
+        clipboard->setText(platform::FromCp(code_page_, chosen));
       }
       Finish(static_cast<int>(ID_COPY));
       return;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/qt/controls.h"
+#include "platform/qt/cptext.h"
 #include "platform/types.h"
 
 namespace orthovig::notebook {
@@ -79,10 +80,9 @@ using platform::Control;
 using platform::SetControlId;
 using platform::UiText;
 
-// Code-page text (the settings' lists, abbreviations, key characters) for a widget.
-QString FromCp(platform::USHORT codePage, std::string_view text);
-// A widget's text as code-page text; nullopt when it holds a character the code page lacks.
-std::optional<std::string> ToCp(platform::USHORT codePage, const QString& text);
+// Code-page text (the settings' lists, abbreviations, key characters) for a widget, and back.
+using platform::FromCp;
+using platform::ToCp;
 // The message for text that the code page cannot hold.
 QString NotInCodePageMessage(platform::USHORT codePage);
 

@@ -35,19 +35,6 @@ namespace orthovig::notebook {
 
 // ---- text and small helpers -------------------------------------------------------------
 
-QString FromCp(USHORT codePage, std::string_view text) {
-  const platform::CpText utf8 = platform::CpToUtf8(codePage, text);
-  return QString::fromUtf8(utf8.text.data(), static_cast<qsizetype>(utf8.text.size()));
-}
-
-std::optional<std::string> ToCp(USHORT codePage, const QString& text) {
-  const QByteArray utf8 = text.toUtf8();
-  platform::CpText cp = platform::Utf8ToCp(
-      codePage, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-  if (cp.error != platform::DosError::None) return std::nullopt;
-  return std::move(cp.text);
-}
-
 QString NotInCodePageMessage(USHORT codePage) {
   return QStringLiteral("The text holds a character that code page %1 does not have.")
       .arg(codePage);

@@ -32,6 +32,8 @@
 #include "main/ui/msgbox.h"
 #include "platform/codepage.h"
 #include "platform/keys.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/cptext.h"
 
 namespace orthovig::ui {
 
@@ -95,18 +97,7 @@ platform::WmCharParams WmCharOf(const QKeyEvent* e, USHORT codePage) {
   return platform::TranslateKey(key, codePage);
 }
 
-QString FromCp(USHORT codePage, const char* text) {
-  const platform::CpText utf8 = platform::CpToUtf8(codePage, text);
-  return QString::fromStdString(utf8.text);
-}
-
-QString MenuLabel(const char* text) {
-  // "~Help..." marks its mnemonic with a tilde; Qt uses the ampersand.
-  QString label = QString::fromLatin1(text);
-  label.replace('&', "&&");
-  label.replace('~', '&');
-  return label;
-}
+using platform::FromCp;
 
 }  // namespace
 
@@ -321,7 +312,7 @@ MainWindow::~MainWindow() {
 }
 
 QAction* MainWindow::AddMenuItem(QMenu* menu, ULONG id, const char* text) {
-  QAction* action = menu->addAction(MenuLabel(text));
+  QAction* action = menu->addAction(platform::UiText(text));
   action->setData(static_cast<uint>(id));
   connect(action, &QAction::triggered, this, [this, id] { Command(id); });
   return action;
@@ -859,9 +850,7 @@ void MainWindow::ShowAtStart() {
 
 std::string MainWindow::WordFieldText(int maxChars) const {
   const QString text = word_field_->currentText().left(maxChars);
-  platform::CpText cp =
-      platform::Utf8ToCp(code_page_, text.toStdString(), platform::Unmapped::Replace);
-  return cp.text;
+  return platform::ToCpReplacing(code_page_, text);
 }
 
 // ---------------------------------------------------------------------------------------
