@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "main/core/windowrules.h"
 #include "platform/keys.h"
 
 namespace orthovig {
@@ -15,8 +16,7 @@ USHORT Flags(MPARAM mp1) { return static_cast<USHORT>(mp1 & 0xFFFF); }
 USHORT Scan(MPARAM mp1) { return static_cast<USHORT>((mp1 >> 24) & 0xFF); }
 
 bool Matches(const HotKey& entry, MPARAM mp1) {
-  return entry.usScanCode != 0 && entry.usScanCode == Scan(mp1) &&
-         (entry.usModifier & Flags(mp1)) != 0;
+  return HotKeyMatches(entry, static_cast<ULONG>(mp1));
 }
 
 void Emit(const std::function<void(const char*)>& trace, const char* line) {
@@ -63,9 +63,7 @@ int CheckForHotkey(Checker& checker, MPARAM mp1, HWND hwndLast, HWND hwndMain,
 }
 
 int IsSwitchBack(const Settings& settings, MPARAM mp1) {
-  if (!settings.Record.fHotKeys) return 0;
-  if (Flags(mp1) & platform::KC_KEYUP) return 0;
-  return Matches(settings.HotKeyTable[1], mp1) ? 1 : 0;
+  return IsSwitchBackKey(settings, static_cast<ULONG>(mp1)) ? 1 : 0;
 }
 
 ULONG ApplyHotKeyChords(const Settings& settings) {

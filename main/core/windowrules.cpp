@@ -52,16 +52,18 @@ const char* AbbreviationsMenuText(ULONG on) {
 
 const char* HotkeysMenuText(ULONG on) { return on != 0 ? "Hotkeys ON!" : "Hotkeys OFF!"; }
 
+bool HotKeyMatches(const HotKey& key, ULONG mp1) {
+  return key.usScanCode != 0 && ScanOf(mp1) == key.usScanCode &&
+         (FlagsOf(mp1) & key.usModifier) != 0;
+}
+
 bool IsSwitchBackKey(const Settings& s, ULONG mp1) {
-  const HotKey& key = s.HotKeyTable[1];
-  return s.Record.fHotKeys != 0 && key.usScanCode != 0 && ScanOf(mp1) == key.usScanCode &&
-         (FlagsOf(mp1) & key.usModifier) != 0 && (FlagsOf(mp1) & kKeyUp) == 0;
+  return s.Record.fHotKeys != 0 && HotKeyMatches(s.HotKeyTable[1], mp1) &&
+         (FlagsOf(mp1) & kKeyUp) == 0;
 }
 
 bool IsSwitchToChord(const Settings& s, ULONG mp1) {
-  const HotKey& key = s.HotKeyTable[0];
-  return key.usScanCode != 0 && s.HotKeysOn != 0 && ScanOf(mp1) == key.usScanCode &&
-         (FlagsOf(mp1) & key.usModifier) != 0;
+  return s.HotKeysOn != 0 && HotKeyMatches(s.HotKeyTable[0], mp1);
 }
 
 USHORT OpeningExactness(USHORT stored) {

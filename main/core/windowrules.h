@@ -42,6 +42,11 @@ inline constexpr int kNormalBackground = 15;  // the pale grey colour index
 [[nodiscard]] const char* AbbreviationsMenuText(ULONG on);  // "Abbreviations ON!" / "OFF!"
 [[nodiscard]] const char* HotkeysMenuText(ULONG on);        // "Hotkeys ON!" / "OFF!"
 
+// True when a key event (WM_CHAR mp1) is the chord of a hot-key entry: the entry bound, its
+// scan code equal to the event's (bits 24-31) and its modifier sharing a bit with the
+// event's key flags (bits 0-15).
+[[nodiscard]] bool HotKeyMatches(const HotKey& key, ULONG mp1);
+
 // True when a key typed in the main window is the Switch Back hot key: fHotKeys set,
 // HotKeyTable entry 1 bound, the event's scan code (bits 24-31 of mp1) equal to it, the
 // event's key flags sharing a bit with its modifier, and no key release. Ctrl is not tested.
