@@ -107,11 +107,15 @@ class PinnedPage {
     buffer_->changed = true;
     buffer_->verified = -1;
   }
+  // Marks the page changed by an edit that keeps it as sound as the note says (the tree's
+  // own edits, each of which leaves a node page well formed), so the note stays.
+  void MarkEdited() const { buffer_->changed = true; }
   // Live pins on this buffer, this handle's included.
   int32_t Pins() const { return buffer_->pins; }
   // The layer above's note about the data (PageBuffer::verified), and setting it. The cache
   // resets it to -1 whenever it reads or makes the page and whenever the page is marked
-  // changed or released (PageRelease), so a note can only describe the data as they are.
+  // changed (not edited) or released (PageRelease), so a note can only describe the data
+  // as they are.
   int32_t Verified() const { return buffer_->verified; }
   void SetVerified(int32_t note) const { buffer_->verified = note; }
 

@@ -85,7 +85,7 @@ int FixSeparator(Ctx& c, const std::vector<Step>& path, size_t level) {
       return -1;
     }
     child = n.Child(j);
-    old.key.assign(n.Key(j), n.Key(j) + n.KeyLength(j));
+    old.Assign(n.Key(j), n.KeyLength(j));
     old.data = n.Data(j);
   }
   Owned sep;

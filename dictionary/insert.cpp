@@ -11,15 +11,18 @@
 
 namespace dictionary::internal {
 // Pins a node page that no one else in this change holds (a page reached twice means the
-// links loop, which is damage, not something to write through). The page may be changed
-// through this pin, so it loses its note of having been found sound (GetNode).
+// links loop, which is damage, not something to write through). The page has been found
+// sound (GetNode), and every edit made here keeps it so: entries go in and out whole, with
+// the key area packed, and links and children name pages of the file (whose highest page
+// number only grows). So pages are marked edited (MarkEdited), keeping the note, and are
+// not checked again on their next pin; the checker and the fuzz targets hold the edits to
+// that.
 PinnedPage Get(Ctx& c, int32_t page, TreeContext context) {
   PinnedPage pinned = GetNode(c.record, page, context);
   if (pinned && pinned.Pins() != 1) {
     Fail(TreeErrorCode::kCorrupt, context, page);
     return {};
   }
-  if (pinned) pinned.SetVerified(-1);
   return pinned;
 }
 
@@ -122,7 +125,7 @@ int Separator(Ctx& c, int32_t page, Owned* out, TreeContext context) {
         Fail(TreeErrorCode::kCorrupt, context, page);
         return -1;
       }
-      out->key.assign(n.Key(0), n.Key(0) + n.KeyLength(0));
+      out->Assign(n.Key(0), n.KeyLength(0));
       out->data = n.Data(0);
       return 1;
     }
@@ -156,11 +159,21 @@ int32_t NextOf(Ctx& c, int32_t page, bool* ok) {
 // come back to either. A page met twice means the links loop: kCorrupt, before anything has
 // been changed, so damaged links never make an insertion split and allocate page after page.
 int WalkLevel(Ctx& c, int32_t before, int32_t from, int32_t stop, std::vector<int32_t>* pages, TreeContext context) {
-  std::unordered_set<int32_t> seen{before};
+  // A walk is mostly a page or two long: the pages met are looked up in the list itself,
+  // and a set is made only for a long walk.
+  constexpr size_t kShortWalk = 16;
+  std::unordered_set<int32_t> seen;
   pages->clear();
   bool ok = true;
   for (int32_t page = from; page != 0 && page != stop;) {
-    if (!seen.insert(page).second) {
+    bool met = page == before;
+    if (pages->size() < kShortWalk) {
+      for (const int32_t p : *pages) met = met || p == page;
+    } else {
+      if (seen.empty()) seen.insert(pages->begin(), pages->end());
+      met = met || !seen.insert(page).second;
+    }
+    if (met) {
       Fail(TreeErrorCode::kCorrupt, context, page);
       return -1;
     }
@@ -245,12 +258,12 @@ int32_t NewRightPage(Ctx& c, const Node& n, PinnedPage& node, int32_t page, Pinn
     PinnedPage next = Get(c, old_next, TreeContext::kSetPrev);
     if (!next) return -1;
     Node{next.Data(), c.page_size}.SetPrev(fresh);
-    next.MarkChanged();
+    next.MarkEdited();
   } else if (n.IsLeaf()) {
     c.record->header.last_leaf = fresh;
   }
   n.SetNext(fresh);
-  node.MarkChanged();
+  node.MarkEdited();
   return fresh;
 }
 
@@ -399,8 +412,8 @@ int Split(Ctx& c, PinnedPage& node, const Node& n, int32_t page, int32_t k, cons
   if (new_page < 0) return -1;
   const Node nn{fresh.Data(), c.page_size};
   if (MoveTail(c, n, page, nn, new_page, count - m) < 0) return -1;
-  if (InsertWithRoom(c, nn, new_page, rec) < 0) return -1;
-  fresh.MarkChanged();
+  if (InsertWithRoom(c, nn, new_page, Owned(rec)) < 0) return -1;
+  fresh.MarkEdited();
   return kSplit;
 }
 
@@ -414,7 +427,7 @@ int DropSeparator(Ctx& c, int32_t parent, int32_t index, TreeContext context) {
     return -1;
   }
   RemoveAt(pn, index);
-  pinned.MarkChanged();
+  pinned.MarkEdited();
   return 1;
 }
 
@@ -449,8 +462,8 @@ int MoveRight(Ctx& c, PinnedPage& node, const Node& n, int32_t page, int32_t rig
       RemoveAt(n, last);
     }
     ++moves;
-    node.MarkChanged();
-    pinned.MarkChanged();
+    node.MarkEdited();
+    pinned.MarkEdited();
     if (FitsAt(c, n, k, r)) {
       (void)LeafInsert(c, n, page, k, r);
       return kMovedInserted;
@@ -460,7 +473,7 @@ int MoveRight(Ctx& c, PinnedPage& node, const Node& n, int32_t page, int32_t rig
     if (n.IsLeaf()) {
       if (FitsAt(c, rn, 0, r)) {
         (void)LeafInsert(c, rn, right, 0, r);
-        pinned.MarkChanged();
+        pinned.MarkEdited();
         return kMovedInserted;
       }
     } else {
@@ -470,7 +483,7 @@ int MoveRight(Ctx& c, PinnedPage& node, const Node& n, int32_t page, int32_t rig
       if (FitsAt(c, rn, 0, sep.View())) {
         (void)InsertAt(c, rn, 0, sep.View());
         rn.SetLeftmost(r.child);
-        pinned.MarkChanged();
+        pinned.MarkEdited();
         return kMovedInserted;
       }
     }
@@ -513,8 +526,8 @@ int MoveLeft(Ctx& c, PinnedPage& node, const Node& n, int32_t page, int32_t left
     }
     --*k;
     ++moves;
-    node.MarkChanged();
-    pinned.MarkChanged();
+    node.MarkEdited();
+    pinned.MarkEdited();
     if (FitsAt(c, n, *k, r)) {
       (void)LeafInsert(c, n, page, *k, r);
       return kMovedInserted;
@@ -524,7 +537,7 @@ int MoveLeft(Ctx& c, PinnedPage& node, const Node& n, int32_t page, int32_t left
   // record can go to the end of the left neighbour.
   if (*k == 0 && n.IsLeaf() && FitsAt(c, ln, ln.Entries(), r)) {
     (void)LeafInsert(c, ln, left, ln.Entries(), r);
-    pinned.MarkChanged();
+    pinned.MarkEdited();
     return kMovedInserted;
   }
   return moves > 0 ? kMoved : 0;
@@ -540,7 +553,7 @@ int InsertIntoNode(Ctx& c, int32_t page, Owned rec, int32_t parent, int32_t pare
   if (!n.IsLeaf() && n.Count() == -1) {
     n.SetLeftmost(rec.child);
     n.SetCount(0);
-    node.MarkChanged();
+    node.MarkEdited();
     return kInserted;
   }
   int32_t k;
@@ -567,13 +580,13 @@ int InsertIntoNode(Ctx& c, int32_t page, Owned rec, int32_t parent, int32_t pare
       // under its separator.
       sep.child = n.Leftmost();
       n.SetLeftmost(rec.child);
-      node.MarkChanged();
+      node.MarkEdited();
       rec = std::move(sep);
     }
   }
   if (FitsAt(c, n, k, rec.View())) {
     (void)LeafInsert(c, n, page, k, rec.View());
-    node.MarkChanged();
+    node.MarkEdited();
     return kInserted;
   }
   int status = 0;
@@ -627,11 +640,11 @@ int InsertIntoNode(Ctx& c, int32_t page, Owned rec, int32_t parent, int32_t pare
   SearchNode(c.compare, rec.View(), n, &k, &result);
   if (FitsAt(c, n, k, rec.View())) {
     (void)LeafInsert(c, n, page, k, rec.View());
-    node.MarkChanged();
+    node.MarkEdited();
     return moved ? kMoved : kInserted;
   }
   if (Split(c, node, n, page, k, rec) < 0) return -1;
-  node.MarkChanged();
+  node.MarkEdited();
   return kSplit;
 }
 
@@ -751,7 +764,7 @@ int GrowRoot(Ctx& c) {
       if (root < 0) return -1;
       InitNode(pinned.Data(), c.page_size, false, old_root, 0, 0);
       Node{pinned.Data(), c.page_size}.SetCount(0);
-      pinned.MarkChanged();
+      pinned.MarkEdited();
     }
     h.root = root;
     ++h.height;
@@ -760,7 +773,7 @@ int GrowRoot(Ctx& c) {
       Owned sep;
       if (Separator(c, page, &sep, TreeContext::kLeftmostLeaf) < 0) return -1;
       sep.child = page;
-      const int s = InsertIntoNode(c, fill, sep, 0, -2);
+      const int s = InsertIntoNode(c, fill, std::move(sep), 0, -2);
       if (s < 0) return -1;
       if (s == kSplit) {
         fill = NextOf(c, fill, &ok);
@@ -784,7 +797,7 @@ int InsertEntry(Handle* handle, const uint8_t* key, int32_t length, uint8_t data
                             (length == 0 || std::memcmp(found.key.data(), key, static_cast<size_t>(length)) == 0);
   ++c.record->changes;
   Owned rec;
-  rec.key.assign(key, key + length);
+  rec.Assign(key, length);
   rec.data = data;
   if (h.root == 0) {
     int32_t page;
@@ -793,11 +806,11 @@ int InsertEntry(Handle* handle, const uint8_t* key, int32_t length, uint8_t data
       page = AllocatePage(c, &pinned);
       if (page < 0) return -1;
       InitNode(pinned.Data(), c.page_size, true, -1, 0, 0);
-      pinned.MarkChanged();
+      pinned.MarkEdited();
     }
     h.root = h.first_leaf = h.last_leaf = page;
     h.height = 1;
-    const int s = InsertIntoNode(c, page, rec, 0, -2);
+    const int s = InsertIntoNode(c, page, std::move(rec), 0, -2);
     if (s < 0) {
       if (TreeLastError().context == TreeContext::kInsertNode) Fail(TreeLastError().errorcode, TreeContext::kInsertEmpty, page);
       return -1;
@@ -831,7 +844,7 @@ int InsertEntry(Handle* handle, const uint8_t* key, int32_t length, uint8_t data
     path.push_back({page, j});
     page = child;
   }
-  int s = InsertIntoNode(c, page, rec, path.empty() ? 0 : path.back().page, path.empty() ? -2 : path.back().index);
+  int s = InsertIntoNode(c, page, std::move(rec), path.empty() ? 0 : path.back().page, path.empty() ? -2 : path.back().index);
   int32_t child = page;
   for (size_t level = path.size(); level-- > 0;) {
     if (s < 0) return -1;

@@ -102,30 +102,24 @@ void SearchNode(TreeCompare compare, const Record& r, const Node& n, int32_t* in
     *result = 1;
     return;
   }
-  int32_t low = 0, high = count - 1, middle = 0;
-  int last = 0;
+  int32_t low = 0, high = count - 1;
   while (low <= high) {
-    middle = (low + high) / 2;
+    const int32_t middle = (low + high) / 2;
     const int c = CompareEntry(compare, r, n, middle);
     if (c < 0) {
       high = middle - 1;
-      last = -1;
     } else if (c > 0) {
       low = middle + 1;
-      last = 1;
     } else {
       *index = middle;
       *result = 0;
       return;
     }
   }
-  *index = last > 0 ? middle + 1 : middle;
-  if (*index >= count) {
-    *result = 1;
-  } else {
-    const int c = CompareEntry(compare, r, n, *index);
-    *result = c < 0 ? -1 : (c > 0 ? 1 : 0);
-  }
+  // Every entry before `low` is below the record and every entry from it on above (entry
+  // `low`, when there is one, has been compared already).
+  *index = low;
+  *result = low >= count ? 1 : -1;
 }
 
 PinnedPage GetNode(FileRecord* record, int32_t page, TreeContext context) {

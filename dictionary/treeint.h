@@ -214,12 +214,16 @@ inline constexpr int kMoved = 4;
 inline constexpr int kMovedInserted = 5;
 inline bool Changed(int status) { return status == kSplit || status == kMoved || status == kMovedInserted; }
 
-// A record whose key bytes it owns (keys taken from pages that will change).
+// A record whose key bytes it owns (keys taken from pages that will change). The bytes
+// live in a string, whose own buffer holds a word of up to 15 bytes without allocating.
 struct Owned {
-  std::vector<uint8_t> key;
+  std::string key;
   uint8_t data = 0;
   int32_t child = 0;
-  Record View() const { return Record{key.data(), static_cast<int32_t>(key.size()), data, child}; }
+  void Assign(const uint8_t* bytes, int32_t length) { key.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)); }
+  Record View() const {
+    return Record{reinterpret_cast<const uint8_t*>(key.data()), static_cast<int32_t>(key.size()), data, child};
+  }
 };
 
 // One change under way on a file.

@@ -2,6 +2,7 @@
 // Comment filter, word reader and the code page 850 conversion tables.
 #include "importer/wordlist.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -29,6 +30,35 @@ constexpr std::array<uint16_t, 128> k850 = {
     0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// Code page 850 byte of each code point the code page has; a space for any other.
+struct From850 {
+  std::array<char, 256> latin{};  // code points below U+0100
+  constexpr From850() {
+    for (auto& c : latin) c = ' ';
+    for (int i = 0; i < 0x80; ++i) latin[static_cast<size_t>(i)] = static_cast<char>(i);
+    for (size_t i = 0; i < k850.size(); ++i) {
+      if (k850[i] < 0x100 && latin[k850[i]] == ' ') latin[k850[i]] = static_cast<char>(0x80 + i);
+    }
+  }
+  char To850(int32_t cp) const {
+    if (cp < 0x100) return latin[static_cast<size_t>(cp)];
+    for (size_t i = 0; i < k850.size(); ++i) {
+      if (k850[i] == cp) return static_cast<char>(0x80 + i);
+    }
+    return ' ';
+  }
+};
+constexpr From850 kFrom850{};
+
+// The word characters (dictionary::IsWordByte) as a table.
+struct WordBytes {
+  std::array<bool, 256> is{};
+  WordBytes() {
+    for (int b = 0; b < 256; ++b) is[static_cast<size_t>(b)] = dictionary::IsWordByte(static_cast<uint8_t>(b));
+  }
+};
+const WordBytes kWordBytes;
 
 // Decodes one UTF-8 sequence at text[*pos]; -1 when invalid. Advances *pos.
 int32_t DecodeUtf8(std::string_view text, size_t* pos) {
@@ -97,18 +127,28 @@ std::string WordReader::Next() {
   do {
     c = NextFiltered();
     if (c < 0) return word;
-  } while (!dictionary::IsWordByte(static_cast<uint8_t>(c)));
-  while (c >= 0 && dictionary::IsWordByte(static_cast<uint8_t>(c))) {
+  } while (!kWordBytes.is[static_cast<uint8_t>(c)]);
+  for (;;) {
     if (word.size() < kMaxWord) word += static_cast<char>(c);
+    // The filter passes word characters as they are (none of them starts or ends a comment
+    // or escapes), so the run of them that follows is taken whole.
+    size_t end = pos_;
+    while (end < text_.size() && kWordBytes.is[static_cast<uint8_t>(text_[end])]) ++end;
+    if (word.size() < kMaxWord) word.append(text_.substr(pos_, std::min(end - pos_, kMaxWord - word.size())));
+    pos_ = end;
     c = NextFiltered();
+    if (c < 0 || !kWordBytes.is[static_cast<uint8_t>(c)]) return word;
   }
-  return word;
 }
 
 bool IsUtf8WithNonAscii(std::string_view text) {
   bool non_ascii = false;
   for (size_t pos = 0; pos < text.size();) {
-    if (static_cast<uint8_t>(text[pos]) >= 0x80) non_ascii = true;
+    if (static_cast<uint8_t>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    non_ascii = true;
     if (DecodeUtf8(text, &pos) < 0) return false;
   }
   return non_ascii;
@@ -118,21 +158,18 @@ std::string Utf8To850(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t pos = 0; pos < text.size();) {
+    // ASCII runs are copied as they are.
+    size_t end = pos;
+    while (end < text.size() && static_cast<uint8_t>(text[end]) < 0x80) ++end;
+    out.append(text.substr(pos, end - pos));
+    pos = end;
+    if (pos >= text.size()) break;
     const int32_t cp = DecodeUtf8(text, &pos);
     if (cp < 0) {
       out += ' ';
       ++pos;
-    } else if (cp < 0x80) {
-      out += static_cast<char>(cp);
     } else {
-      char mapped = ' ';
-      for (size_t i = 0; i < k850.size(); ++i) {
-        if (k850[i] == cp) {
-          mapped = static_cast<char>(0x80 + i);
-          break;
-        }
-      }
-      out += mapped;
+      out += kFrom850.To850(cp);
     }
   }
   return out;
