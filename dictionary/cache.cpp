@@ -15,6 +15,10 @@ struct CacheGlobal {
   std::vector<std::unique_ptr<PagePool>> pools;  // every live pool, owned
   std::vector<std::unique_ptr<CacheFile>> files;  // every open cache file, owned
   CacheError error = CacheError::kNone;           // set by every operation
+  // The pool and the file last found on their lists (forgotten when one leaves its list):
+  // the page calls check their file and pool on every use, and mostly meet the same ones.
+  const PagePool* known_pool = nullptr;
+  const CacheFile* known_file = nullptr;
 };
 
 // Constant-initialised (no guard on every use, which the page calls would pay).
@@ -25,15 +29,21 @@ CacheGlobal& Global() { return g_global; }
 void SetError(CacheError error) { Global().error = error; }
 
 bool PoolKnown(const PagePool* pool) {
+  CacheGlobal& g = Global();
   if (pool == nullptr) return false;
-  const auto& pools = Global().pools;
-  return std::any_of(pools.begin(), pools.end(), [&](const auto& p) { return p.get() == pool; });
+  if (pool == g.known_pool) return true;
+  const bool known = std::any_of(g.pools.begin(), g.pools.end(), [&](const auto& p) { return p.get() == pool; });
+  if (known) g.known_pool = pool;
+  return known;
 }
 
 bool FileKnown(const CacheFile* file) {
+  CacheGlobal& g = Global();
   if (file == nullptr) return false;
-  const auto& files = Global().files;
-  return std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.get() == file; });
+  if (file == g.known_file) return true;
+  const bool known = std::any_of(g.files.begin(), g.files.end(), [&](const auto& f) { return f.get() == file; });
+  if (known) g.known_file = file;
+  return known;
 }
 
 // Checks a cache file and its pool and sets kUnknownFile or kUnknownPool when one is not
@@ -149,12 +159,30 @@ bool WritePage(PageBuffer* b) {
 
 // Chooses the least recently used unpinned buffer, writing its page first when changed (a
 // failed write sets kIo and moves on), and empties it. nullptr with kNoBuffer at the end.
+// Keeps the verified note of a page whose buffer is about to be reused, when its file
+// gives its own bytes back (the page's bytes in the file are then the buffer's).
+void KeepNote(PageBuffer* b) {
+  CacheFile* file = b->owner;
+  if (file == nullptr || !file->keeps_notes || b->page < 0 || b->changed) return;
+  const auto page = static_cast<size_t>(b->page);
+  try {
+    if (page >= file->notes.size()) file->notes.resize(std::max(page + 1, 2 * file->notes.size()), -1);
+  } catch (const std::bad_alloc&) {
+    // Without room for the notes, pages are checked again when they are read.
+    file->keeps_notes = false;
+    file->notes.clear();
+    return;
+  }
+  file->notes[page] = b->verified;
+}
+
 PageBuffer* ChooseBuffer(PagePool* pool) {
   for (PageBuffer* b = pool->head; b != nullptr; b = b->next) {
     if (b->changed && !WritePage(b)) {
       SetError(CacheError::kIo);
       continue;
     }
+    KeepNote(b);
     Empty(pool, b);
     return b;
   }
@@ -281,6 +309,7 @@ int PoolFree(PagePool* pool) {
       result = -1;
     }
   }
+  Global().known_pool = nullptr;
   auto& pools = Global().pools;
   pools.erase(std::find_if(pools.begin(), pools.end(), [&](const auto& p) { return p.get() == pool; }));
   return result;
@@ -325,6 +354,7 @@ CacheFile* CacheOpen(const std::string& name, bool read_write, PagePool* pool) {
   file->pool = pool;
   file->read_only = !read_write;
   file->name = name;
+  file->keeps_notes = read_write && file->io->ReadsBackOwnBytes();
   Global().files.push_back(std::move(file));
   return Global().files.back().get();
 }
@@ -364,6 +394,7 @@ int CacheClose(CacheFile* file) {
     result = -1;
   }
   if (result == -1 && flush_error != CacheError::kNone) SetError(flush_error);
+  Global().known_file = nullptr;
   auto& files = Global().files;
   files.erase(std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.get() == file; }));
   return result;
@@ -386,6 +417,9 @@ PinnedPage PageGet(CacheFile* file, int32_t number) {
       return {};
     }
     Assign(pool, b, file, number);
+    if (file->keeps_notes && static_cast<size_t>(number) < file->notes.size()) {
+      b->verified = file->notes[static_cast<size_t>(number)];
+    }
     SetError(CacheError::kNone);
   }
   Pin(pool, b);
@@ -400,6 +434,9 @@ PinnedPage PageNew(CacheFile* file, int32_t number) {
   if (b != nullptr && b->pins > 0) {
     SetError(CacheError::kNoBuffer);
     return {};
+  }
+  if (file->keeps_notes && static_cast<size_t>(number) < file->notes.size()) {
+    file->notes[static_cast<size_t>(number)] = -1;
   }
   if (b != nullptr) {
     Empty(pool, b);

@@ -80,6 +80,11 @@ struct CacheFile {
   int32_t page_size = 0;       // P, read from the file's first four bytes
   bool read_only = false;      // writes are skipped (and count as successful)
   std::string name;            // file name as opened
+  // For a writable file that reads back its own bytes (FileIo::ReadsBackOwnBytes): the
+  // verified note of each page that left its buffer, given back when the page is read again
+  // (-1: none). Empty and unused for any other file.
+  bool keeps_notes = false;
+  std::vector<int32_t> notes;
 };
 
 // A pinned page. Move-only; destroying it (or PageUnpin) gives the pin back. The data

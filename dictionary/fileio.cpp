@@ -108,6 +108,8 @@ class ImageFile final : public FileIo {
     return true;
   }
 
+  bool ReadsBackOwnBytes() const override { return true; }
+
   int64_t Seek(int64_t offset) override {
     if (offset < 0) {
       errno = EINVAL;

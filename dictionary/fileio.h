@@ -24,6 +24,10 @@ class FileIo {
   [[nodiscard]] virtual int64_t Write(const void* data, int64_t size) = 0;
   // Closes the file; false when the system reported an error. Later calls do nothing.
   [[nodiscard]] virtual bool Close() = 0;
+  // True when nothing but this object changes the bytes read while it is open (an image in
+  // memory): a read gives back exactly what was written or loaded, so what the layer above
+  // found out about a page's bytes stays true while the page is out of its buffer.
+  virtual bool ReadsBackOwnBytes() const { return false; }
 };
 
 enum class FileMode {

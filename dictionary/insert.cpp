@@ -3,6 +3,8 @@
 // the neighbours under the same parent, splitting by bytes, page allocation, re-deriving the
 // separators a parent lacks, growing the root, and keeping open positions on their entries.
 // At most three pages are pinned at any moment, so the smallest pool (4 buffers) suffices.
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <unordered_set>
 #include <vector>
@@ -545,7 +547,7 @@ int MoveLeft(Ctx& c, PinnedPage& node, const Node& n, int32_t page, int32_t left
 
 // Inserts the record into node page, whose parent (0: none) holds it at parent_index (-1:
 // leftmost child; -2: not known). Returns 1, 2, 4, 5 or -1.
-int InsertIntoNode(Ctx& c, int32_t page, Owned rec, int32_t parent, int32_t parent_index) {
+int InsertIntoNode(Ctx& c, int32_t page, Owned rec, int32_t parent, int32_t parent_index, const Searched* known) {
   constexpr TreeContext kContext = TreeContext::kInsertNode;
   PinnedPage node = Get(c, page, kContext);
   if (!node) return -1;
@@ -558,7 +560,12 @@ int InsertIntoNode(Ctx& c, int32_t page, Owned rec, int32_t parent, int32_t pare
   }
   int32_t k;
   int result;
-  SearchNode(c.compare, rec.View(), n, &k, &result);
+  if (known != nullptr && n.IsLeaf() && known->index <= n.Entries()) {
+    k = known->index;
+    result = known->result;
+  } else {
+    SearchNode(c.compare, rec.View(), n, &k, &result);
+  }
   if (result == 0) {
     Fail(TreeErrorCode::kDuplicate, kContext, page);
     return -1;
@@ -817,17 +824,25 @@ int InsertEntry(Handle* handle, const uint8_t* key, int32_t length, uint8_t data
     }
     return 1;
   }
-  std::vector<DescentStep> path;
+  // The internal pages from the root down (a sound header's height is at most kMaxHeight).
+  std::array<DescentStep, kMaxHeight> path;
+  size_t levels = 0;
   int32_t page = h.root;
+  Searched leaf_search{};
+  const Searched* known = nullptr;
   if (found_before) {
-    path = found.steps;
+    levels = std::min(found.steps.size(), path.size());
+    std::copy_n(found.steps.begin(), levels, path.begin());
     page = found.leaf;
+    // The leaf is as the find saw it, so its search result holds too.
+    leaf_search = Searched{found.leaf_index, found.leaf_result};
+    known = &leaf_search;
   }
   for (int32_t depth = 1; !found_before; ++depth) {
     PinnedPage pinned = Get(c, page, TreeContext::kChooseChild);
     if (!pinned) return -1;
     const Node n{pinned.Data(), c.page_size};
-    if (n.IsLeaf() != (depth == h.height) || depth > h.height) {
+    if (n.IsLeaf() != (depth == h.height) || depth > h.height || depth > kMaxHeight) {
       Fail(TreeErrorCode::kCorrupt, TreeContext::kChooseChild, page);
       return -1;
     }
@@ -841,12 +856,13 @@ int InsertEntry(Handle* handle, const uint8_t* key, int32_t length, uint8_t data
       Fail(TreeErrorCode::kNoLeftmost, TreeContext::kInsertNode, page);
       return -1;
     }
-    path.push_back({page, j});
+    path[levels++] = {page, j};
     page = child;
   }
-  int s = InsertIntoNode(c, page, std::move(rec), path.empty() ? 0 : path.back().page, path.empty() ? -2 : path.back().index);
+  int s = InsertIntoNode(c, page, std::move(rec), levels == 0 ? 0 : path[levels - 1].page,
+                         levels == 0 ? -2 : path[levels - 1].index, known);
   int32_t child = page;
-  for (size_t level = path.size(); level-- > 0;) {
+  for (size_t level = levels; level-- > 0;) {
     if (s < 0) return -1;
     if (!Changed(s)) return 1;
     const int32_t grandparent = level > 0 ? path[level - 1].page : 0;

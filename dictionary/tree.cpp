@@ -537,8 +537,10 @@ int TreeFind(TreeHandle id, const uint8_t* key, int16_t key_length, uint8_t* dat
   path.valid = false;
   path.steps.clear();
   int32_t page = h.root;
+  PinnedPage pinned;  // the page the descent is on; the entry is read from the leaf it ends on
   for (int32_t depth = 1;; ++depth) {
-    PinnedPage pinned = GetNode(record, page, TreeContext::kFindDescend);
+    pinned = PinnedPage();
+    pinned = GetNode(record, page, TreeContext::kFindDescend);
     if (!pinned) return -1;
     const Node n{pinned.Data(), h.page_size};
     if (n.IsLeaf() != (depth == h.height) || depth > h.height) {
@@ -560,6 +562,8 @@ int TreeFind(TreeHandle id, const uint8_t* key, int16_t key_length, uint8_t* dat
       continue;
     }
     path.leaf = page;
+    path.leaf_index = index;
+    path.leaf_result = result;
     if (result == 1) {
       if (n.Next() == 0) {
         handle->current = TreePosition{-3, -1, -1};
@@ -571,8 +575,11 @@ int TreeFind(TreeHandle id, const uint8_t* key, int16_t key_length, uint8_t* dat
     }
     break;
   }
-  PinnedPage pinned = GetNode(record, handle->current.page, TreeContext::kReadData);
-  if (!pinned) return -1;
+  if (handle->current.page != page) {
+    pinned = PinnedPage();
+    pinned = GetNode(record, handle->current.page, TreeContext::kReadData);
+    if (!pinned) return -1;
+  }
   const Node n{pinned.Data(), h.page_size};
   const int32_t index = handle->current.index;
   if (!n.IsLeaf() || index >= n.Entries()) {

@@ -142,6 +142,8 @@ struct FoundPath {
   uint8_t data = 0;
   std::vector<DescentStep> steps;   // internal pages from the root down
   int32_t leaf = 0;                 // the leaf page the descent reached
+  int32_t leaf_index = 0;           // and SearchNode's index and result in it
+  int leaf_result = 1;
 };
 
 struct Handle {
@@ -253,7 +255,13 @@ int DropSeparator(Ctx& c, int32_t parent, int32_t index, TreeContext context);
 // Inserts rec into node page, whose parent (0: none) holds it at parent_index (-1 leftmost,
 // -2 not known), moving entries to neighbours or splitting. kInserted, kSplit, kMoved,
 // kMovedInserted or -1.
-int InsertIntoNode(Ctx& c, int32_t page, Owned rec, int32_t parent, int32_t parent_index);
+// A leaf's search result known beforehand (FoundPath) may be passed as `known`.
+struct Searched {
+  int32_t index;
+  int result;
+};
+int InsertIntoNode(Ctx& c, int32_t page, Owned rec, int32_t parent, int32_t parent_index,
+                   const Searched* known = nullptr);
 // After the child at index j of parent changed (kSplit, kMoved, kMovedInserted): inserts the
 // separators the parent lacks. The parent's status or -1.
 int Refresh(Ctx& c, int32_t parent, int32_t j, int32_t child, int32_t grandparent, int32_t parent_index);
