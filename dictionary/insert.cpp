@@ -60,29 +60,39 @@ bool InsertAt(Ctx& c, const Node& n, int32_t k, const Record& r) {
     return true;
   }
   const int32_t count = n.Entries();
-  if (k < 0 || k > count || !FitsAt(c, n, k, r)) return false;
+  if (k < 0 || k > count) return false;
+  // A key equal to a neighbour's shares its bytes (as FitsAt counts it).
+  const bool share_before = k > 0 && KeyEquals(c, r, n, k - 1);
+  const bool share_after = !share_before && k < count && KeyEquals(c, r, n, k);
+  const int32_t slot = n.Slot();
+  const bool empty_leaf = n.IsLeaf() && count == 0;
+  if (!empty_leaf && c.page_size - kNodeHeader - n.Bytes(0, count - 1) < slot + (share_before || share_after ? 0 : r.length)) {
+    return false;
+  }
   int32_t offset;
-  if (k > 0 && KeyEquals(c, r, n, k - 1)) {
+  if (share_before) {
     offset = n.KeyOffset(k - 1);
-  } else if (k < count && KeyEquals(c, r, n, k)) {
+  } else if (share_after) {
     offset = n.KeyOffset(k);
   } else {
     const int32_t at = k < count ? n.KeyOffset(k) : c.page_size;
     const int32_t start = n.KeyStart();
     std::memmove(n.d + start - r.length, n.d + start, static_cast<size_t>(at - start));
-    for (int32_t i = 0; i < k; ++i) Put32(n.SlotAt(i), n.KeyOffset(i) - r.length);
+    // The keys before k moved down by the new key's length (slots read and written through
+    // one pointer: stores through bytes may alias every field of the node).
+    uint8_t* s = n.d + kNodeHeader;
+    for (int32_t i = 0; i < k; ++i, s += slot) Put32(s, Get32(s) - r.length);
     offset = at - r.length;
     if (r.length > 0) std::memcpy(n.d + offset, r.key, static_cast<size_t>(r.length));
     n.SetKeyStart(start - r.length);
   }
-  const int32_t slot = n.Slot();
-  std::memmove(n.SlotAt(k + 1), n.SlotAt(k), static_cast<size_t>((count - k) * slot));
-  uint8_t* s = n.SlotAt(k);
+  uint8_t* s = n.d + kNodeHeader + k * slot;
+  std::memmove(s + slot, s, static_cast<size_t>((count - k) * slot));
   std::memset(s, 0, static_cast<size_t>(slot));
   Put32(s, offset);
   Put16(s + 4, static_cast<int16_t>(r.length));
   s[6] = r.data;
-  if (!n.IsLeaf()) Put32(s + 8, r.child);
+  if (slot == kInternalSlot) Put32(s + 8, r.child);
   n.SetCount(count + 1);
   return true;
 }
@@ -92,16 +102,18 @@ void RemoveAt(const Node& n, int32_t k) {
   const int32_t count = n.Entries();
   const int32_t offset = n.KeyOffset(k), length = n.KeyLength(k);
   const bool shared = (k > 0 && SlotsShare(n, k, k - 1)) || (k + 1 < count && SlotsShare(n, k, k + 1));
+  const int32_t slot = n.Slot();
   if (!shared && length > 0) {
     const int32_t start = n.KeyStart();
     std::memmove(n.d + start + length, n.d + start, static_cast<size_t>(offset - start));
     std::memset(n.d + start, 0, static_cast<size_t>(length));
-    for (int32_t i = 0; i < k; ++i) Put32(n.SlotAt(i), n.KeyOffset(i) + length);
+    uint8_t* s = n.d + kNodeHeader;
+    for (int32_t i = 0; i < k; ++i, s += slot) Put32(s, Get32(s) + length);
     n.SetKeyStart(start + length);
   }
-  const int32_t slot = n.Slot();
-  std::memmove(n.SlotAt(k), n.SlotAt(k + 1), static_cast<size_t>((count - k - 1) * slot));
-  std::memset(n.SlotAt(count - 1), 0, static_cast<size_t>(slot));
+  uint8_t* s = n.d + kNodeHeader + k * slot;
+  std::memmove(s, s + slot, static_cast<size_t>((count - k - 1) * slot));
+  std::memset(n.d + kNodeHeader + (count - 1) * slot, 0, static_cast<size_t>(slot));
   n.SetCount(count - 1);
 }
 

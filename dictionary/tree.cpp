@@ -10,10 +10,10 @@
 namespace dictionary {
 namespace internal {
 
-TreeLibrary& Lib() {
-  static TreeLibrary library;
-  return library;
-}
+// Constant-initialised, so the calls of every page step pay no guard for it.
+constinit TreeLibrary g_library{};
+
+TreeLibrary& Lib() { return g_library; }
 
 void Fail(TreeErrorCode code, TreeContext context, int32_t page) {
   TreeError& e = Lib().error;
