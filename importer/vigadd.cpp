@@ -101,6 +101,15 @@ bool SyncPath(const std::string& path, bool directory) {
   return ok;
 }
 
+// Starts writing the file's data to the disk without waiting for it, so the write runs while
+// the copy is checked; the fsync before the rename then waits for what is left.
+void StartWriteBack(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  ::close(fd);
+}
+
 // Reads the whole word list in text mode (CR LF becomes LF). 0, or the errno of the failure;
 // *no_memory when the buffer could not be had.
 int ReadWordList(const char* name, std::string* text, bool* no_memory) {
@@ -194,6 +203,7 @@ int Run::OpenDictionary() {
 }
 
 int Run::Commit() {
+  StartWriteBack(temp_);
   const std::vector<std::string> findings = CheckTreeFile(temp_);
   if (!findings.empty()) {
     std::fprintf(stderr, "\nERROR: the updated dictionary failed its check (%s); %s is left as it was\n",
