@@ -31,6 +31,10 @@ std::map<std::string, std::string>& Files() {
 int64_t g_operations = 0;
 int64_t g_budget = 0;
 
+// Whether the files say they read back their own bytes (as the importer's in-memory working
+// copy does), so the cache keeps pages' soundness notes across evictions: chosen per input.
+bool g_reads_back_own = false;
+
 class MemoryFile final : public FileIo {
  public:
   explicit MemoryFile(std::string* bytes) : bytes_(bytes) {}
@@ -57,6 +61,9 @@ class MemoryFile final : public FileIo {
     return size;
   }
   bool Close() override { return true; }
+  // True when asked for: only the one writable handle on a file writes it (the checker and
+  // read-only handles only read).
+  bool ReadsBackOwnBytes() const override { return g_reads_back_own; }
 
  private:
   std::string* bytes_;
@@ -144,6 +151,7 @@ std::string Run(const uint8_t* data, size_t size) {
   // The checker reads anything without faulting; a file it passes is a sound tree.
   const bool sound = CheckTreeBytes(Files()[name]).empty();
   const int32_t buffers = 4 + static_cast<int32_t>(random.Next() % 4);
+  g_reads_back_own = (seed >> 62 & 1) != 0;
   if (TreeInit(buffers, 512) != 1) return "TreeInit failed";
   const TreeHandle h = TreeOpen(name, true, nullptr);
   const TreeHandle second = h != TreeHandle::kNone ? TreeOpen(name, false, nullptr) : TreeHandle::kNone;
@@ -209,6 +217,7 @@ std::string RunInserts(const uint8_t* data, size_t size) {
   if (size < 2) return "";
   const int32_t page_size = kPageSizes[data[0] % 8];
   const int32_t buffers = 4 + data[1] % 4;
+  g_reads_back_own = (data[1] & 4) != 0;
   const std::string name = "inserts.dct";
   if (TreeInit(buffers, 512) != 1) return "TreeInit failed";
   const TreeHandle h = TreeCreate(name, nullptr, page_size);

@@ -188,6 +188,62 @@ TEST(Cache, ReadOnlyWriteNowSucceedsAndLeavesTheFile) {
   EXPECT_EQ(PoolFree(pool), 1);
 }
 
+// A page's verified note outlives its buffer only on a writable file that reads back its own
+// bytes (the in-memory image): it comes back when the page is read again, as it was when the
+// buffer was reused (kept through MarkEdited, dropped by MarkChanged). A file on disk, which
+// another process may write, and a read-only image, whose changed pages are never written
+// back, give no note back.
+TEST(Cache, NotesOutliveTheBufferOnlyOnAWritableImage) {
+  struct Row {
+    const char* what;
+    bool image;
+    bool read_write;
+    int32_t kept_note;     // of the page left edited
+    int32_t changed_note;  // of the page left changed
+  };
+  const Row rows[] = {
+      {"writable image", true, true, 7, -1},
+      {"read-only image", true, false, -1, -1},
+      {"file on disk", false, true, -1, -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.File("notes"), PagesFile(10)));
+    const FileOpener previous = SetFileOpener(row.image ? FileOpener(ImageFileOpen) : FileOpener());
+    PagePool* pool = PoolCreate(128, 4);
+    CacheFile* file = CacheOpen(dir.File("notes").string(), row.read_write, pool);
+    ASSERT_NE(file, nullptr);
+    for (const int32_t page : {1, 2}) {
+      PinnedPage p = PageGet(file, page);
+      ASSERT_TRUE(p);
+      p.SetVerified(7);
+      p.Data()[9] = 'E';
+      if (page == 1) p.MarkEdited();
+      if (page == 2) p.MarkChanged();
+    }
+    {
+      PinnedPage p = PageGet(file, 2);  // changed: its note went with the mark
+      EXPECT_EQ(p.Verified(), -1);
+      p.SetVerified(7);
+      p.MarkChanged();
+    }
+    for (const int32_t page : {3, 4, 5, 6}) {  // pages 1 and 2 leave their buffers
+      ASSERT_TRUE(PageGet(file, page));
+    }
+    PinnedPage edited = PageGet(file, 1);
+    EXPECT_EQ(edited.Verified(), row.kept_note);
+    EXPECT_EQ(edited.Data()[9], row.read_write ? 'E' : 1) << "the bytes the note is about";
+    PinnedPage changed = PageGet(file, 2);
+    EXPECT_EQ(changed.Verified(), row.changed_note);
+    edited = PinnedPage();
+    changed = PinnedPage();
+    EXPECT_EQ(CacheClose(file), 1);
+    EXPECT_EQ(PoolFree(pool), 1);
+    (void)SetFileOpener(previous);
+  }
+}
+
 // Failures of the file under the cache: each row fails one operation and says what the
 // cache must report and whether the page is readable right after.
 TEST(Cache, FaultyFileErrors) {
