@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include "help/controlid.h"
+#include "main/core/startuptrace.h"
 #include "main/core/windowrules.h"
 #include "main/sound/sound.h"
 #include "main/ui/msgbox.h"
@@ -422,6 +423,7 @@ MRESULT MainWindow::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
           Dismiss(1);
           return 0;
         }
+        StartupMark("hooks-installed");
         if (r.fResetWord != 0) Post(object, UM_STARTIDLETIMER);
         if (r.fAlwaysFloat != 0) StartTimer(kFloatTimer, 500);
       }
@@ -896,6 +898,8 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {
+  if (!painted_) StartupMark("window-painted");
+  painted_ = true;
   if (main_minimized_ != 0) return;
   QPainter p(this);
   p.fillRect(rect(), IndexColor(background_));
