@@ -59,14 +59,15 @@ at() { awk -v s="$start" -v m="$1" '$1 == "orthovig-startup" && $2 == m {printf 
 # measure [--refocus]: RUNS starts, leaving the last one running ($pid)
 pid=
 measure() {
-  shown=() hooks=() in_main=() in_shown=() in_painted=() in_dict=() in_hooks=()
+  shown=() hooks=() in_main=() in_qt=() in_settings=() in_shown=() in_painted=() in_dict=() in_hooks=()
   local run
   for run in $(seq "$runs"); do
     "$probe" "$@" "$term" "$build/main/orthovig" >"$work/out" 2>"$work/trace" || {
       echo "startup.sh: run $run failed: $(cat "$work/out" "$work/trace")" >&2; exit 1; }
     read -r _ start _ s _ h _ pid < <(grep '^start ' "$work/out")
     shown+=("${s%.*}") hooks+=("${h%.*}")
-    in_main+=("$(at main)") in_shown+=("$(at window-shown)") in_painted+=("$(at window-painted)")
+    in_main+=("$(at main)") in_qt+=("$(at qapplication)") in_settings+=("$(at settings)")
+    in_shown+=("$(at window-shown)") in_painted+=("$(at window-painted)")
     in_dict+=("$(at dictionary-open)") in_hooks+=("$(at hooks-installed)")
     # The hot key cannot bring the window up before the hooks are in: an earlier answer
     # means the window took the focus by itself, and the run measured nothing.
@@ -94,6 +95,8 @@ echo "window manager that leaves the focus in the terminal:"
 report "  outside: window shown" "${shown[@]}"
 report "  outside: hot key works (start-up to hooks installed)" "${hooks[@]}"
 report "  inside: main() entered" "${in_main[@]}"
+report "  inside: Qt started" "${in_qt[@]}"
+report "  inside: settings read" "${in_settings[@]}"
 report "  inside: window shown" "${in_shown[@]}"
 report "  inside: window painted" "${in_painted[@]}"
 report "  inside: dictionary open" "${in_dict[@]}"

@@ -106,6 +106,9 @@ Window FindShownWindow() {
 
 Window ActiveWindow() { return RootWindowProperty(g_active); }
 
+// A window may go between two looks (the start-up logo does): its errors are ignored.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
 void Activate(Window w) {
   XEvent e{};
   e.xclient.type = ClientMessage;
@@ -160,6 +163,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_startup_probe: no display, or no terminal window\n");
     return 2;
   }
+  XSetErrorHandler(IgnoreErrors);
   g_active = XInternAtom(g_display, "_NET_ACTIVE_WINDOW", False);
   g_clients = XInternAtom(g_display, "_NET_CLIENT_LIST", False);
   g_netWmName = XInternAtom(g_display, "_NET_WM_NAME", False);
