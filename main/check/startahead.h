@@ -2,7 +2,7 @@
 // The slow parts of the checker's start, done ahead on threads of their own while the main
 // window is being made: opening the dictionary, and starting the hook backend to build the
 // keyboard table. Neither needs the main window or the checking thread's queue; done in
-// turn after the window is shown they kept the hooks out for about 100 ms.
+// turn after the window was shown they kept the hooks out for about 70 ms more.
 //
 // Their results are taken where they were always used, so what the user sees keeps its
 // order: the checking thread's InitDictionary (through Engine()) returns the code of the
