@@ -48,6 +48,7 @@ mkdir -p "$work/run" "$work/config/orthovigil" && chmod 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
 export OV_DICT_PATH=$build/data OV_USER_PATH=$work OV_SOUND_PATH=$build/data/sounds
 export OV_TRACE_STARTUP=1
+cd "$work"  # what the program may write in its current folder (a crash log) goes with it
 if [ "${BENCH_LOGO:-0}" != 1 ]; then
   printf '[PM_ControlPanel]\nLogoDisplayTime = "0"\n' > "$work/config/orthovigil/user.ini"
 fi
