@@ -21,8 +21,11 @@ StartAhead::StartAhead(Checker& checker, DictionaryEngine& engine)
     : checker_(checker), engine_(engine) {}
 
 StartAhead::~StartAhead() {
-  std::lock_guard lock(mu_);
-  DropUntakenDictionary();
+  {
+    std::lock_guard lock(dictionary_mu_);
+    DropUntakenDictionary();
+  }
+  std::lock_guard lock(keyboard_mu_);
   if (keyboard_thread_.joinable()) keyboard_thread_.join();
   if (keyboard_result_ != kKeyboardNotStarted && !keyboard_taken_) {
     UnLoadHookProc(checker_.setup.habMain, 1, 0);
@@ -30,18 +33,22 @@ StartAhead::~StartAhead() {
 }
 
 void StartAhead::Begin() {
-  std::lock_guard lock(mu_);
-  if (dictionary_begun_ || keyboard_thread_.joinable()) return;
   const CheckerSetup& setup = checker_.setup;
-  if (FindWordsPaths(dictionary_path_, user_words_path_) == 0) {
-    dictionary_begun_ = true;
-    dictionary_thread_ = std::thread([this, &setup] {
-      if (setup.threadStart) setup.threadStart();
-      dictionary_code_ = engine_.InitDictionary(dictionary_path_, user_words_path_, 0);
-      StartupMark("dictionary-open");
-      if (setup.threadEnd) setup.threadEnd();
-    });
+  {
+    std::lock_guard lock(dictionary_mu_);
+    if (!dictionary_begun_ && !dictionary_taken_ &&
+        FindWordsPaths(dictionary_path_, user_words_path_) == 0) {
+      dictionary_begun_ = true;
+      dictionary_thread_ = std::thread([this, &setup] {
+        if (setup.threadStart) setup.threadStart();
+        dictionary_code_ = engine_.InitDictionary(dictionary_path_, user_words_path_, 0);
+        StartupMark("dictionary-open");
+        if (setup.threadEnd) setup.threadEnd();
+      });
+    }
   }
+  std::lock_guard lock(keyboard_mu_);
+  if (keyboard_thread_.joinable() || keyboard_result_ != kKeyboardNotStarted) return;
   keyboard_thread_ = std::thread([this, &setup] {
     if (setup.threadStart) setup.threadStart();
     keyboard_result_ = BuildKeyboardTable(checker_);
@@ -53,7 +60,7 @@ void StartAhead::Begin() {
 DictionaryEngine& StartAhead::Engine() { return ahead_engine_; }
 
 int StartAhead::KeyboardTable() {
-  std::lock_guard lock(mu_);
+  std::lock_guard lock(keyboard_mu_);
   if (keyboard_thread_.joinable()) keyboard_thread_.join();
   if (keyboard_result_ == kKeyboardNotStarted) keyboard_result_ = BuildKeyboardTable(checker_);
   keyboard_taken_ = true;
@@ -61,8 +68,11 @@ int StartAhead::KeyboardTable() {
 }
 
 void StartAhead::Wait() {
-  std::lock_guard lock(mu_);
-  if (dictionary_thread_.joinable()) dictionary_thread_.join();
+  {
+    std::lock_guard lock(dictionary_mu_);
+    if (dictionary_thread_.joinable()) dictionary_thread_.join();
+  }
+  std::lock_guard lock(keyboard_mu_);
   if (keyboard_thread_.joinable()) keyboard_thread_.join();
 }
 
@@ -78,7 +88,7 @@ USHORT StartAhead::AheadEngine::InitDictionary(const char* dictionaryPath,
                                                const char* userWordsPath, USHORT flag) {
   StartAhead& o = owner_;
   {
-    std::lock_guard lock(o.mu_);
+    std::lock_guard lock(o.dictionary_mu_);
     if (o.dictionary_begun_ && !o.dictionary_taken_ && flag == 0 &&
         std::strcmp(dictionaryPath, o.dictionary_path_) == 0 &&
         std::strcmp(userWordsPath, o.user_words_path_) == 0) {

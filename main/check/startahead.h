@@ -63,19 +63,23 @@ class StartAhead {
     StartAhead& owner_;
   };
 
-  // Joins the dictionary's thread and closes what it opened unless it was taken. Holds mu_.
+  // Joins the dictionary's thread and closes what it opened unless it was taken. Holds
+  // dictionary_mu_.
   void DropUntakenDictionary();
 
   Checker& checker_;
   DictionaryEngine& engine_;
   AheadEngine ahead_engine_{*this};
-  std::mutex mu_;  // the threads' handles and the results below
+  // One lock for each part, so that the checking thread waiting for the dictionary does
+  // not hold up the main window taking the keyboard table.
+  std::mutex dictionary_mu_;  // the dictionary's thread, its files and results
   std::thread dictionary_thread_;
   char dictionary_path_[kDictionaryPathSize] = {};
   char user_words_path_[kUserWordsPathSize] = {};
   USHORT dictionary_code_ = 0;    // InitDictionary's code, read after the join
   bool dictionary_begun_ = false;
   bool dictionary_taken_ = false;  // the checking thread has it (and closes it)
+  std::mutex keyboard_mu_;  // the keyboard table's thread and result
   std::thread keyboard_thread_;
   int keyboard_result_ = kKeyboardNotStarted;
   bool keyboard_taken_ = false;
