@@ -70,8 +70,8 @@ class StartAhead {
   Checker& checker_;
   DictionaryEngine& engine_;
   AheadEngine ahead_engine_{*this};
-  // One lock for each part, so that the checking thread waiting for the dictionary does
-  // not hold up the main window taking the keyboard table.
+  // One lock for each of the two jobs, so that the checking thread waiting for the
+  // dictionary does not hold up the main window taking the keyboard table.
   std::mutex dictionary_mu_;  // the dictionary's thread, its files and results
   std::thread dictionary_thread_;
   char dictionary_path_[kDictionaryPathSize] = {};
