@@ -32,7 +32,9 @@
 #include "main/check/accessibility.h"
 #include "main/check/checkthread.h"
 #include "main/check/replace.h"
+#include "main/check/startahead.h"
 #include "main/check/wordsengine.h"
+#include "main/core/startuptrace.h"
 #include "main/matchdlg/matchdlg.h"
 #include "main/notebook/notebook.h"
 #include "main/notebook/strings.h"
@@ -90,16 +92,20 @@ void SetFunctionTables() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  StartupMark("main");
   SetFunctionTables();
   ExceptionRegistration registration;
   QApplication application(argc, argv);
+  StartupMark("qapplication");
   QApplication::setApplicationName("Orthovigil");
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(ui::OrthovigIcon(true));
 
   Checker checker;
   WordsDictionary dictionary;
-  checker.setup.dictionary = &dictionary;
+  // The dictionary is opened and the keyboard table built while the main window is made.
+  StartAhead ahead(checker, dictionary);
+  checker.setup.dictionary = &ahead.Engine();
   // On the real desktop, password fields are known through the accessibility bus.
   if (const char* backend = std::getenv("ORTHOVIGIL_HOOK");
       backend == nullptr || std::string_view(backend) == "x11") {
@@ -149,11 +155,15 @@ int main(int argc, char** argv) {
     SetSoundServerSetup(std::move(sound));
     return StartCheckingThread(checker);
   };
-  s.buildKeyboardTable = [&checker] { return BuildKeyboardTable(checker); };
+  s.buildKeyboardTable = [&ahead] { return ahead.KeyboardTable(); };
   s.objectWindow = [&checker] { return checker.hwndObject.load(); };
   s.playWord = [&checker](const char* word) { (void)PlayWord(checker, word); };
   s.loadHook = [&checker](HAB, HWND, HWND, ULONG) { return InstallHooks(checker); };
-  s.unloadHook = [&checker](HAB, ULONG all, ULONG) { ReleaseHooks(checker, all); };
+  s.unloadHook = [&checker, &ahead](HAB, ULONG all, ULONG) {
+    // The release for good must not race a backend start still under way ahead.
+    if (all != 0) ahead.Wait();
+    ReleaseHooks(checker, all);
+  };
   s.setDesktopFocus = [](HWND hwnd) { return vighook::SetDesktopFocus(hwnd); };
   s.addWord = [](const char* word) { return static_cast<int>(::AddWord(word)); };
   s.runMatchDialog = [&checker, registerBubble, deregisterBubble](
@@ -197,6 +207,7 @@ int main(int argc, char** argv) {
     if (object != 0) (void)platform::WinPostMsg(object, platform::WM_QUIT, 0, 0);
     WaitCheckingThread(checker);
   };
+  config.beforeWindow = [&ahead](Settings&) { ahead.Begin(); };
   config.showLogo = [&info] { (void)about::DoLogo(info); };
   config.afterWindow = [&](ui::MainWindow& window) {
     mainWindow = &window;

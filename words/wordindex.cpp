@@ -178,6 +178,10 @@ void WordIndex::Reserve(std::size_t n) {
   std::size_t size = slots_.size();
   while ((n + 1) * 4 > size * 3) size *= 2;
   if (size != slots_.size()) Rehash(size);
+  // About 10 bytes of spelling per word: the texts grow without copying while a dictionary
+  // is read in (the copies and their fresh pages were a tenth of the open).
+  text_.reserve(n * 10);
+  folded_.reserve(n * 10);
   offset_.reserve(n);
   length_.reserve(n);
   commonness_.reserve(n);

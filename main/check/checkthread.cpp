@@ -17,6 +17,7 @@
 
 #include "main/check/hotkeys.h"
 #include "main/check/replace.h"
+#include "main/core/startuptrace.h"
 #include "main/sound/sound.h"
 
 namespace orthovig {
@@ -211,6 +212,7 @@ void CheckSpelling(Checker* checker) {
           (void)WinPostMsg(main, UM_NOOBJECTWINDOW, 0, 0);
         } else {
           c.hwndObject.store(object);
+          StartupMark("checker-ready");
           (void)WinPostMsg(main, UM_CHECKERREADY, 0, 0);
           QMSG q;
           while (platform::WinGetMsg(hab, &q, 0, 0, 0)) platform::WinDispatchMsg(hab, &q);
@@ -232,25 +234,27 @@ void CheckSpelling(Checker* checker) {
 }
 
 int GetWordsPath(Checker& checker) {
-  Checker& c = checker;
-  c.DictionaryPath[0] = 0;
-  c.UserWordsPath[0] = 0;
+  return FindWordsPaths(checker.DictionaryPath, checker.UserWordsPath);
+}
+
+int FindWordsPaths(char (&dictionaryPath)[kDictionaryPathSize],
+                   char (&userWordsPath)[kUserWordsPathSize]) {
+  dictionaryPath[0] = 0;
+  userWordsPath[0] = 0;
   if (const char* dir = std::getenv("OV_DICT_PATH")) {
-    if (!CopyPath(c.DictionaryPath, sizeof c.DictionaryPath,
-                  std::string(dir) + "/" + kDictionaryFile))
+    if (!CopyPath(dictionaryPath, sizeof dictionaryPath, std::string(dir) + "/" + kDictionaryFile))
       return 1;
   } else {
     const std::string found = SearchPath(kDictionaryFile);
-    if (found.empty() || !CopyPath(c.DictionaryPath, sizeof c.DictionaryPath, found)) return 1;
+    if (found.empty() || !CopyPath(dictionaryPath, sizeof dictionaryPath, found)) return 1;
   }
   if (const char* dir = std::getenv("OV_USER_PATH")) {
-    if (!CopyPath(c.UserWordsPath, sizeof c.UserWordsPath,
-                  std::string(dir) + "/" + kUserWordsFile))
+    if (!CopyPath(userWordsPath, sizeof userWordsPath, std::string(dir) + "/" + kUserWordsFile))
       return 1;
   } else {
     const std::string found = SearchPath(kUserWordsFile);
-    if (found.empty() || !CopyPath(c.UserWordsPath, sizeof c.UserWordsPath, found))
-      std::strcpy(c.UserWordsPath, kUserWordsFile);
+    if (found.empty() || !CopyPath(userWordsPath, sizeof userWordsPath, found))
+      std::strcpy(userWordsPath, kUserWordsFile);
   }
   return 0;
 }

@@ -209,6 +209,11 @@ void CheckSpelling(Checker* checker);
 // file is not found (or a path would not fit its buffer). Checking thread.
 [[nodiscard]] int GetWordsPath(Checker& checker);
 
+// GetWordsPath's search into buffers of the caller (the start-up opens the dictionary
+// ahead of the checking thread with it). Returns as GetWordsPath. Any thread.
+[[nodiscard]] int FindWordsPaths(char (&dictionaryPath)[kDictionaryPathSize],
+                                 char (&userWordsPath)[kUserWordsPathSize]);
+
 // The object window's procedure: WM_CREATE, WM_TIMER, UM_KEYSTROKE, UM_BUTTONCLICK,
 // UM_STARTIDLETIMER, UM_SETTINGSCHANGED, UM_PLAYBACK, UM_PLAYBACKDONE, UM_ISHOTKEY.
 // Checking thread (the thread that created the window).

@@ -122,8 +122,10 @@ int BuildKeyboardTable(Checker& checker) {
   char32_t probe = 0;
   if (!vighook::QueryDesktopKeyChar(0x1E, 0, &probe)) {
     // The backend starts with the hooks; the input hook goes again at once (the object
-    // window does not exist yet, nothing would be forwarded anyway).
-    if (LoadHookProc(checker.setup.habMain, checker.setup.hwndMain, 0, 0))
+    // window does not exist yet, nothing would be forwarded anyway). No main window is
+    // named: no hook of this brief load posts to it, and the table may be built before the
+    // window exists (see startahead.h).
+    if (LoadHookProc(checker.setup.habMain, 0, 0, 0))
       UnLoadHookProc(checker.setup.habMain, 0, 0);
   }
   return BuildKeyboardTableFrom(checker, [](UCHAR scan, int level, char32_t* u) -> bool {

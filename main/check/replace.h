@@ -26,7 +26,8 @@ enum KeyTemplate { kCharDown, kCharUp, kShiftDown, kShiftUp, kBackspaceDown, kBa
 // Builds checker.keyboardTable from the desktop's keyboard map (QueryDesktopKeyChar: scan
 // codes 1..99 but 29 and 42, shift levels 0 and 1, converted to setup.codePage). Writes
 // the trace line "codepage is N". Returns kKeyboardOk or one of the three failures. Needs
-// the hook library's backend (it starts it when needed). Main thread, once at start-up.
+// the hook library's backend (it starts it when needed). Once at start-up, on the main
+// thread or on StartAhead's thread (startahead.h), before the checking thread starts.
 [[nodiscard]] int BuildKeyboardTable(Checker& checker);
 
 // Builds the table from a function that answers like QueryDesktopKeyChar (for tests and

@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include "help/controlid.h"
+#include "main/core/startuptrace.h"
 #include "main/core/windowrules.h"
 #include "main/sound/sound.h"
 #include "main/ui/msgbox.h"
@@ -101,7 +102,9 @@ using platform::FromCp;
 
 }  // namespace
 
-QIcon OrthovigIcon(bool checkingOn) {
+namespace {
+
+QIcon DrawOrthovigIcon(bool checkingOn) {
   QIcon icon;
   for (int size : {16, 22, 24, 32, 48, 64}) {
     QPixmap pixmap(size, size);
@@ -131,6 +134,18 @@ QIcon OrthovigIcon(bool checkingOn) {
     icon.addPixmap(pixmap);
   }
   return icon;
+}
+
+}  // namespace
+
+QIcon OrthovigIcon(bool checkingOn) {
+  // Drawn once per state (the start alone asked for it four times), and the same icon each
+  // time, so that setting it again is known to change nothing. Kept to the end of the
+  // program: never destroyed after the application object.
+  static QIcon* icons[2] = {};
+  QIcon*& icon = icons[checkingOn ? 1 : 0];
+  if (icon == nullptr) icon = new QIcon(DrawOrthovigIcon(checkingOn));
+  return *icon;
 }
 
 QColor MainWindow::IndexColor(int index) {
@@ -422,6 +437,7 @@ MRESULT MainWindow::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
           Dismiss(1);
           return 0;
         }
+        StartupMark("hooks-installed");
         if (r.fResetWord != 0) Post(object, UM_STARTIDLETIMER);
         if (r.fAlwaysFloat != 0) StartTimer(kFloatTimer, 500);
       }
@@ -758,12 +774,14 @@ void MainWindow::UpdateSwitchTexts() {
 void MainWindow::UpdateTray() {
   const bool on = checker_.CheckingPaused.load() == 0;
   if (tray_check_ != nullptr) tray_check_->setChecked(check_->isChecked());
+  const QIcon icon = OrthovigIcon(on);
   if (tray_ != nullptr) {
-    tray_->setIcon(OrthovigIcon(on));
+    if (tray_->icon().cacheKey() != icon.cacheKey()) tray_->setIcon(icon);
     tray_->setToolTip(on ? "Orthovigil: spell checking is on" : "Orthovigil: spell checking is off");
     if (result_ == -1 && isVisible()) tray_->show();
   }
-  setWindowIcon(OrthovigIcon(on));
+  // Setting it sends every size of it to the display: only when it changes.
+  if (windowIcon().cacheKey() != icon.cacheKey()) setWindowIcon(icon);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -896,6 +914,8 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {
+  if (!painted_) StartupMark("window-painted");
+  painted_ = true;
   if (main_minimized_ != 0) return;
   QPainter p(this);
   p.fillRect(rect(), IndexColor(background_));

@@ -221,6 +221,7 @@ class MainWindow : public QDialog {
   HWND hwnd_ = 0;         // the message window ("Orthovigil")
   HWND hwnd_status_ = 0;  // its child 258 ("OrthovigilStatus")
   int result_ = -1;
+  bool painted_ = false;  // the first paint has been traced (OV_TRACE_STARTUP)
 
   // Main-window state.
   ULONG main_active_ = 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "main/core/startuptrace.h"
 #include "main/core/windowrules.h"
 #include "main/ui/msgbox.h"
 #include "platform/instance.h"
@@ -59,6 +60,7 @@ bool Startup::Begin(int argc, const char* const* argv) {
   }
 
   (void)GetProfileInfo(hab_, settings_, config_.profileName.c_str());
+  StartupMark("settings");
 
   if (HasLogOption(argc, argv)) {
     std::fflush(stdout);
@@ -78,6 +80,7 @@ bool Startup::Begin(int argc, const char* const* argv) {
 
   window_ = std::make_unique<MainWindow>(hab_, settings_, checker_, config_.services,
                                          config_.codePage);
+  StartupMark("window-created");
   if (!window_->Valid()) {
     window_.reset();
     error_ = "Error Loading Dialog ";
@@ -90,6 +93,7 @@ bool Startup::Begin(int argc, const char* const* argv) {
   pump_ = std::make_unique<platform::QueuePump>(hab_, hmq_);
   pump_->SetQuitsApplication(false);
   window_->ShowAtStart();
+  StartupMark("window-shown");
   return true;
 }
 
