@@ -87,10 +87,11 @@ void IdleReset(Checker& c) {
   if (after >= 0 && after < kWordBufferSize) w.WordBuffer[after] = 0;
   std::string text(w.WordBuffer, strnlen(w.WordBuffer, kWordBufferSize));
   text += kClearedSuffix;
+  // Forgotten before the status line says so: whoever reads that line sees the word gone.
+  ClearWord(w);
   SetStatusText(c, text.c_str());
   if (c.setup.settings->Record.fResetClick && c.setup.beep)
     c.setup.beep(kResetClickFreq, kResetClickMs);
-  ClearWord(w);
 }
 
 // Waits up to the setup's limit for the desktop focus to be on target, so that the played
