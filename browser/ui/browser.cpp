@@ -499,11 +499,13 @@ void DictDialog::BeginSearch() {
 }
 
 void DictDialog::Stop() {
+  // The object window hears of the stop before the search does: a word the search posts
+  // once it has seen the stop then queues behind WM_SEM1 and is dropped, never listed.
+  (void)PostSurely(object_.Window(), WM_SEM1, MPFROMLONG(searches_), 0);
   if (search_) RequestStop(*search_);
   idle_ = true;
   search_button_->setText(UiText(kTextSearch));
   exit_->setEnabled(true);
-  (void)PostSurely(object_.Window(), WM_SEM1, MPFROMLONG(searches_), 0);
 }
 
 void DictDialog::SearchOver(ULONG number) {
