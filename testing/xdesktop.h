@@ -73,6 +73,8 @@ class XDesktop {
   bool Start(std::string* why);
   // ":N".
   const std::string& Display() const { return display_; }
+  // The X server's process (to end it under a test's clients).
+  pid_t ServerPid() const { return server_.Pid(); }
   // "DISPLAY=:N" and a UTF-8 locale, for programs on this desktop.
   std::vector<std::string> Env() const;
 

@@ -2,7 +2,9 @@
 // X protocol errors on the hook's own display connections are caught and kept per
 // connection instead of ending the process (Xlib's default handler exits): a window that
 // vanished between two requests, or a key chord another program holds (BadAccess), is an
-// ordinary event here. Errors of other connections go to the handler that was there before.
+// ordinary event here. A connection that breaks (the X server went away) ends the process
+// at once (see OpenDisplay). Errors of other connections go to the handlers that were there
+// before.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -29,6 +31,8 @@ struct DisplayClose {
 using DisplayPtr = std::unique_ptr<Display, DisplayClose>;
 
 // Opens a connection to name (null: $DISPLAY) with its errors trapped; null on failure.
+// Should the connection break, the process ends at once with status 1 (_exit, so exit
+// handlers never run on two threads at once: the main thread exits on the lost display too).
 DisplayPtr OpenDisplay(const char* name);
 
 }  // namespace vighook::x11
