@@ -6,7 +6,6 @@
 // tree is open (ImageFileOpen) and reaches its file in one pass when the tree is closed,
 // before the check, the sync and the rename. See importer/README.md.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,13 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dictionary/fileio.h"
 #include "dictionary/treefile.h"
 #include "dictionary/wordcode.h"
+#include "dictionary/workcopy.h"
 #include "importer/wordlist.h"
 
 namespace {
@@ -39,66 +38,6 @@ void PrintErrorReport(FILE* out) {
   std::fprintf(out, "buffer = %d\n", static_cast<int>(e.buffer));
   std::fprintf(out, "errorno = %d\n", errno);
   std::fprintf(out, "os_errorno = %d\n", FileLastOsError());
-}
-
-// Removes copies left by runs that were killed (their process is gone).
-void RemoveStaleCopies(const std::filesystem::path& dictionary) {
-  std::error_code ec;
-  const std::filesystem::path dir = dictionary.has_parent_path() ? dictionary.parent_path() : ".";
-  const std::string prefix = dictionary.filename().string() + kTempMark;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(prefix, 0) != 0) continue;
-    const std::string digits = name.substr(prefix.size());
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    const long pid = std::strtol(digits.c_str(), nullptr, 10);
-    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-      std::filesystem::remove(entry.path(), ec);
-    }
-  }
-}
-
-// Copies from to to (created with mode); false on any failure.
-bool CopyFile(const std::string& from, const std::string& to, mode_t mode) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 07777);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  (void)::fchmod(out, mode & 07777);
-  std::vector<char> buffer(1 << 16);
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        ok = false;
-        break;
-      }
-      done += w;
-    }
-    if (!ok) break;
-  }
-  ::close(in);
-  if (::close(out) != 0) ok = false;
-  return ok;
-}
-
-bool SyncPath(const std::string& path, bool directory) {
-  const int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
 }
 
 // Starts writing the file's data to the disk without waiting for it, so the write runs while
@@ -149,7 +88,7 @@ class Run {
  public:
   Run(std::string list, std::string dictionary, bool listing)
       : list_(std::move(list)), dictionary_(std::move(dictionary)), listing_(listing) {
-    temp_ = dictionary_ + kTempMark + std::to_string(::getpid());
+    temp_ = WorkingCopyName(dictionary_, kTempMark);
   }
   ~Run() {
     if (!temp_kept_) ::unlink(temp_.c_str());
@@ -184,7 +123,7 @@ int Run::OpenDictionary() {
     }
     return 0;
   }
-  if (!CopyFile(dictionary_, temp_, st.st_mode)) {
+  if (!CopyFile(dictionary_, temp_)) {
     std::fprintf(stdout, "\nERROR: Unable to open dictionary file %s: %s\n", dictionary_.c_str(), std::strerror(errno));
     return kExitError;
   }
@@ -210,15 +149,12 @@ int Run::Commit() {
                  findings.front().c_str(), dictionary_.c_str());
     return kExitError;
   }
-  const std::filesystem::path dir = std::filesystem::path(dictionary_).has_parent_path()
-                                        ? std::filesystem::path(dictionary_).parent_path()
-                                        : std::filesystem::path(".");
   if (!SyncPath(temp_, false) || ::rename(temp_.c_str(), dictionary_.c_str()) != 0) {
     std::fprintf(stderr, "\nERROR: Unable to replace dictionary file %s: %s\n", dictionary_.c_str(), std::strerror(errno));
     return kExitError;
   }
   temp_kept_ = true;
-  (void)SyncPath(dir.string(), true);
+  (void)SyncPath(FolderOf(dictionary_), true);
   return 0;
 }
 
@@ -249,7 +185,7 @@ int Run::Main() {
   }
   // Every path out of Main shuts the library down (closing the copy) before this ends.
   const WorkingCopyImage image(temp_);
-  RemoveStaleCopies(dictionary_);
+  RemoveStaleCopies(dictionary_, kTempMark);
   if (const int rc = OpenDictionary(); rc != 0) {
     (void)TreeShutdown();
     return rc;

@@ -3,21 +3,14 @@
 // ("<name>.vigdel-<pid>"): the copy is changed through the tree library, checked, synced and
 // renamed over the file, and the folder is synced. A crash at any moment therefore leaves
 // the old file or the new one (and at most a stale copy, removed by the next deletion).
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "dictionary/treefile.h"
 #include "dictionary/wordcode.h"
+#include "dictionary/workcopy.h"
 #include "words/engineint.h"
 
 namespace words::engine {
@@ -25,67 +18,6 @@ namespace words::engine {
 namespace {
 
 constexpr char kCopyMark[] = ".vigdel-";
-
-std::string FolderOf(const std::string& path) {
-  const std::filesystem::path p(path);
-  return p.has_parent_path() ? p.parent_path().string() : std::string(".");
-}
-
-bool SyncPath(const std::string& path, bool folder) {
-  const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
-bool CopyFile(const std::string& from, const std::string& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  struct stat st {};
-  const mode_t mode = ::fstat(in, &st) == 0 ? (st.st_mode & 07777) : 0644;
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  std::vector<char> buffer(1 << 16);
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    for (ssize_t done = 0; done < n && ok;) {
-      const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) ok = false;
-      else done += w;
-    }
-    if (!ok) break;
-  }
-  ::close(in);
-  if (::close(out) != 0) ok = false;
-  return ok;
-}
-
-// Removes copies left by deletions whose process is gone.
-void RemoveStaleCopies(const std::string& path) {
-  std::error_code ec;
-  const std::string prefix = std::filesystem::path(path).filename().string() + kCopyMark;
-  for (const auto& entry : std::filesystem::directory_iterator(FolderOf(path), ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(prefix, 0) != 0) continue;
-    const std::string digits = name.substr(prefix.size());
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    const long pid = std::strtol(digits.c_str(), nullptr, 10);
-    if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-      std::filesystem::remove(entry.path(), ec);
-    }
-  }
-}
 
 // The page size in a dictionary file's header; 0 when it cannot be read.
 int32_t PageSizeOf(const std::string& path) {
@@ -125,11 +57,11 @@ int DeleteSpellings(dictionary::TreeHandle h, std::string_view word) {
 }  // namespace
 
 bool DeleteFromTreeFile(const std::string& path, std::string_view word) {
-  RemoveStaleCopies(path);
+  dictionary::RemoveStaleCopies(path, kCopyMark);
   const int32_t page_size = PageSizeOf(path);
   if (page_size < 48 || page_size > (1 << 20)) return false;
-  const std::string copy = path + kCopyMark + std::to_string(::getpid());
-  if (!CopyFile(path, copy)) {
+  const std::string copy = dictionary::WorkingCopyName(path, kCopyMark);
+  if (!dictionary::CopyFile(path, copy)) {
     ::unlink(copy.c_str());
     return false;
   }
@@ -147,12 +79,12 @@ bool DeleteFromTreeFile(const std::string& path, std::string_view word) {
   }
   // The copy replaces the file only when the tree checker finds nothing wrong with it.
   ok = ok && dictionary::CheckTreeFile(copy, nullptr, 1).empty();
-  ok = ok && SyncPath(copy, false) && ::rename(copy.c_str(), path.c_str()) == 0;
+  ok = ok && dictionary::SyncPath(copy, false) && ::rename(copy.c_str(), path.c_str()) == 0;
   if (!ok) {
     ::unlink(copy.c_str());
     return false;
   }
-  (void)SyncPath(FolderOf(path), true);
+  (void)dictionary::SyncPath(dictionary::FolderOf(path), true);
   return true;
 }
 
