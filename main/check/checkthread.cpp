@@ -38,15 +38,6 @@ constexpr ULONG kResetClickFreq = 5000;  // Hz
 constexpr ULONG kResetClickMs = 60;
 constexpr int kTitleChars = 99;          // title characters FindTitle looks at
 
-void Trace(const Checker& c, const char* line) {
-  if (c.setup.trace) {
-    c.setup.trace(line);
-  } else {
-    std::fputs(line, stdout);
-    std::fflush(stdout);
-  }
-}
-
 // The word assembler's calls at the end of a word, answered for one checker.
 class CheckerSink final : public WordSink {
  public:
@@ -440,6 +431,15 @@ ULONG InstallHooks(Checker& checker) {
 
 void ReleaseHooks(Checker& checker, ULONG releaseAll) {
   UnLoadHookProc(checker.setup.habMain, releaseAll, checker.setup.settings->Record.fHotKeys);
+}
+
+void Trace(const Checker& c, const char* line) {
+  if (c.setup.trace) {
+    c.setup.trace(line);
+  } else {
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+  }
 }
 
 void SetStatusText(Checker& checker, const char* text) {

@@ -257,4 +257,7 @@ void ReleaseHooks(Checker& checker, ULONG releaseAll);
 // Puts text (code-page bytes) into the main window's status line. Any thread.
 void SetStatusText(Checker& checker, const char* text);
 
+// Writes a /log line: to the setup's trace when there is one, else to standard output.
+void Trace(const Checker& checker, const char* line);
+
 }  // namespace orthovig

@@ -36,15 +36,6 @@ constexpr UCHAR kScanLeftShift = 42;
 
 constexpr const char* kTooLongText = "Word not replaced: too many keystrokes to play";
 
-void Trace(const Checker& c, const char* line) {
-  if (c.setup.trace) {
-    c.setup.trace(line);
-  } else {
-    std::fputs(line, stdout);
-    std::fflush(stdout);
-  }
-}
-
 bool IsAsciiPunct(UCHAR ch) {
   return (ch >= 0x21 && ch <= 0x2F) || (ch >= 0x3A && ch <= 0x40) || (ch >= 0x5B && ch <= 0x60) ||
          (ch >= 0x7B && ch <= 0x7E);
