@@ -8,10 +8,6 @@
 //   CPU      of the checking thread and of the whole process per 1000 keys, with the text
 //            typed in bursts of 500 keys (the queue holds 1000).
 // No sound is made (the sound server is not started). Usage: bench_check [keys]
-#include <pthread.h>
-#include <sys/resource.h>
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,18 +16,14 @@
 #include <vector>
 
 #include "hook/sim/simdesktop.h"
-#include "main/check/checkthread.h"
-#include "main/check/wordsengine.h"
-#include "platform/messages.h"
+#include "bench/check/benchchecker.h"
 
 namespace {
 
 using namespace orthovig;
+using bench::ProcessCpuMs;
+using bench::ThreadCpuMs;
 using Clock = std::chrono::steady_clock;
-
-MRESULT MainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  return platform::WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
 
 const char* const kWords[] = {
     "the",     "checker", "watches", "every",   "keystroke", "typed",   "into",     "any",
@@ -59,23 +51,6 @@ double Percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
-double ThreadCpuMs(std::thread& t) {
-  clockid_t id;
-  if (pthread_getcpuclockid(t.native_handle(), &id) != 0) return 0;
-  timespec ts{};
-  clock_gettime(id, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-double ProcessCpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  auto ms = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-  };
-  return ms(u.ru_utime) + ms(u.ru_stime);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,38 +61,13 @@ int main(int argc, char** argv) {
   if (!mkdtemp(userDir)) return 1;
   setenv("OV_USER_PATH", userDir, 1);
 
-  const HAB hab = platform::WinInitialize(0);
-  const HMQ hmq = platform::WinCreateMsgQueue(hab, 0);
-  platform::WinRegisterClass(hab, "BenchMain", MainProc, 0, 0);
-  const HWND main = platform::WinCreateWindow(platform::HWND_OBJECT, "BenchMain", nullptr, 0, 0,
-                                              0, 0, 0, 0, platform::HWND_TOP, 256, nullptr,
-                                              nullptr);
-  Settings settings;
-  SetDefaultSettings(settings.Record);
-  settings.HotKeyTable[0] = settings.Record.hkSwitchTo;
-  settings.HotKeyTable[1] = settings.Record.hkSwitchBack;
-  settings.HotKeysOn = settings.AbbreviationsOn = 1;
-  WordsDictionary words;
-  Checker checker;
-  checker.setup.habMain = hab;
-  checker.setup.hwndMain = main;
-  checker.setup.settings = &settings;
-  checker.setup.dictionary = &words;
-  checker.setup.startSoundThread = false;
-  checker.setup.trace = [](const char*) {};
-
+  bench::BenchChecker b;
+  const HAB hab = b.hab;
+  Checker& checker = b.checker;
   vighook::sim::SimReset();
   const HWND editor = vighook::sim::SimCreateWindow({"editor", 4242, "Notes", "Edit", 0});
-  if (!StartCheckingThread(checker)) return 1;
+  if (!b.Start("bench_check")) return 1;
   QMSG q;
-  while (platform::WinGetMsg(hab, &q, 0, 0, 0) && q.msg != UM_CHECKERREADY) {
-    if (q.msg == UM_DICTFAILED) {
-      std::fprintf(stderr, "bench_check: the bundled dictionary did not open (%lu)\n",
-                   static_cast<unsigned long>(q.mp1));
-      return 1;
-    }
-  }
-  if (InstallHooks(checker) != 1) return 1;
 
   const std::string text = MakeText(keys);
   std::vector<double> all, misspelled;
@@ -149,11 +99,6 @@ int main(int argc, char** argv) {
   const double threadMs = ThreadCpuMs(checker.thread) - thread0;
   const double processMs = ProcessCpuMs() - process0;
 
-  ReleaseHooks(checker, 1);
-  platform::WinPostMsg(checker.hwndObject.load(), platform::WM_QUIT, 0, 0);
-  WaitCheckingThread(checker);
-  platform::WinDestroyMsgQueue(hmq);
-  platform::WinTerminate(hab);
   std::string rm = std::string("rm -rf ") + userDir;
   (void)std::system(rm.c_str());
 

@@ -5,42 +5,19 @@
 // 0), the misspellings reported, and the CPU per 1000 keys of the checking thread and of
 // the whole process (RECORD reading, translation, posting, checking, the main window's
 // queue). Usage: bench_check_x11 [keys]
-#include <pthread.h>
-#include <sys/resource.h>
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "main/check/checkthread.h"
-#include "main/check/wordsengine.h"
-#include "platform/messages.h"
+#include "bench/check/benchchecker.h"
 #include "testing/tempdir.h"
 #include "testing/xdesktop.h"
 
 using namespace orthovig;
 using namespace testing_support;
-
-namespace {
-
-double ProcessCpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-double ThreadCpuMs(std::thread& t) {
-  clockid_t id;
-  if (pthread_getcpuclockid(t.native_handle(), &id) != 0) return 0;
-  timespec ts{};
-  clock_gettime(id, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-}  // namespace
+using bench::ProcessCpuMs;
+using bench::ThreadCpuMs;
 
 int main(int argc, char** argv) {
   const size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 3000;
@@ -58,30 +35,12 @@ int main(int argc, char** argv) {
   Process terminal;
   if (desktop.StartTerminal("bench", dir.File("out.txt"), &terminal).empty()) return 1;
 
-  const HAB hab = platform::WinInitialize(0);
-  const HMQ hmq = platform::WinCreateMsgQueue(hab, 0);
-  platform::WinRegisterClass(hab, "BenchMain", platform::WinDefWindowProc, 0, 0);
-  const HWND main = platform::WinCreateWindow(platform::HWND_OBJECT, "BenchMain", nullptr, 0, 0,
-                                              0, 0, 0, 0, platform::HWND_TOP, 256, nullptr,
-                                              nullptr);
-  Settings settings;
-  SetDefaultSettings(settings.Record);
-  settings.HotKeyTable[0] = settings.Record.hkSwitchTo;
-  settings.HotKeyTable[1] = settings.Record.hkSwitchBack;
-  settings.HotKeysOn = settings.AbbreviationsOn = 1;
-  WordsDictionary words;
-  Checker checker;
-  checker.setup.habMain = hab;
-  checker.setup.hwndMain = main;
-  checker.setup.settings = &settings;
-  checker.setup.dictionary = &words;
-  checker.setup.startSoundThread = false;
-  checker.setup.trace = [](const char*) {};
-  if (!StartCheckingThread(checker)) return 1;
+  bench::BenchChecker b;
+  const HAB hab = b.hab;
+  const HWND main = b.main;
+  Checker& checker = b.checker;
+  if (!b.Start("bench_check_x11")) return 1;
   QMSG q;
-  while (platform::WinGetMsg(hab, &q, 0, 0, 0) && q.msg != UM_CHECKERREADY)
-    if (q.msg == UM_DICTFAILED) return 1;
-  if (InstallHooks(checker) != 1) return 1;
 
   const char* const kWords[] = {"the ", "quick ", "brown ", "fox ", "jumps ", "over ",
                                 "the ", "lazy ", "dog ", "wrold ", "and ", "recieve "};
@@ -124,10 +83,5 @@ int main(int argc, char** argv) {
   std::printf("  CPU per 1000 keys: checking thread %.2f ms, whole process %.2f ms\n",
               threadCpu * 1000.0 / static_cast<double>(n), cpu * 1000.0 / static_cast<double>(n));
 
-  ReleaseHooks(checker, 1);
-  platform::WinPostMsg(checker.hwndObject.load(), platform::WM_QUIT, 0, 0);
-  WaitCheckingThread(checker);
-  platform::WinDestroyMsgQueue(hmq);
-  platform::WinTerminate(hab);
   return answered == n && misspelled == expectedMisspelled ? 0 : 2;
 }
