@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/englishtext.h"
 #include "dictionary/wordcode.h"
 #include "dictionary/words.h"
 
@@ -40,26 +41,7 @@ long PeakKb() {
   return u.ru_maxrss;
 }
 
-// About 1 MB of English text: the licence texts Debian ships, repeated (as the peers get it).
-std::string EnglishText() {
-  std::vector<std::filesystem::path> files;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator("/usr/share/common-licenses", ec)) {
-    if (e.is_regular_file()) files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  std::string all, text;
-  for (const auto& f : files) {
-    std::ifstream in(f);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    all += ss.str();
-  }
-  if (all.empty()) all = "the quick brown fox jumps over the lazy dog ";
-  while (text.size() < 1'000'000) text += all;
-  text.resize(1'000'000);
-  return text;
-}
+using bench_common::EnglishText;
 
 std::vector<std::string> Tokens(const std::string& text) {
   std::vector<std::string> out;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/englishtext.h"
 #include "words/commonness.h"
 #include "words/suggest.h"
 #include "words/wordindex.h"
@@ -180,27 +181,7 @@ void RunCorpus(const std::string& name, const std::vector<Pair>& pairs, words::S
   }
 }
 
-// About 1 MB of English text: the licence texts Debian ships, repeated.
-std::string EnglishText() {
-  std::string text;
-  std::vector<std::filesystem::path> files;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator("/usr/share/common-licenses", ec)) {
-    if (e.is_regular_file()) files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  std::string all;
-  for (const auto& f : files) {
-    std::ifstream in(f);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    all += ss.str();
-  }
-  if (all.empty()) all = "the quick brown fox jumps over the lazy dog ";
-  while (text.size() < 1'000'000) text += all;
-  text.resize(1'000'000);
-  return text;
-}
+using bench_common::EnglishText;
 
 bool IsWordByte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '\'' ||
