@@ -9,6 +9,9 @@
 # (the time of a run on empty input).
 import os, shutil, subprocess, sys, threading, time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from englishtext import english_text  # noqa: E402
+
 
 def peak_kb(pid, done, peak):
     """Polls the process's own high-water mark (VmHWM) until done is set."""
@@ -106,19 +109,6 @@ def suggest(entries, corpora):
             print("| %s | %s | %d | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %s | %.0f | %.1f MB |" %
                   (name, os.path.basename(path), n, *(100.0 * h / n for h in hits), 100.0 * none / n,
                    after, n / secs, rss), flush=True)
-
-
-def english_text():
-    d = "/usr/share/common-licenses"
-    all_text = ""
-    for name in sorted(os.listdir(d)):
-        p = os.path.join(d, name)
-        if os.path.isfile(p):
-            all_text += open(p, encoding="utf-8", errors="replace").read()
-    text = ""
-    while len(text) < 1_000_000:
-        text += all_text
-    return text[:1_000_000]
 
 
 def listing(entries):

@@ -6,6 +6,9 @@
 # WORKDIR holds wamerican.rws (aspell's dictionary made from Debian's wamerican list).
 import os, subprocess, sys, time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from englishtext import english_text  # noqa: E402
+
 work = sys.argv[1]
 which = sys.argv[2]
 corpora = sys.argv[3:]
@@ -34,19 +37,6 @@ def suggest(cmd, words):
         if line.startswith("&"):
             current.extend(s.strip() for s in line.split(":", 1)[1].split(","))
     return results, secs
-
-
-def english_text():
-    d = "/usr/share/common-licenses"
-    all_text = ""
-    for name in sorted(os.listdir(d)):
-        p = os.path.join(d, name)
-        if os.path.isfile(p):
-            all_text += open(p, encoding="utf-8", errors="replace").read()
-    text = ""
-    while len(text) < 1_000_000:
-        text += all_text
-    return text[:1_000_000]
 
 
 if which in peers:
