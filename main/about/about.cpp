@@ -195,28 +195,23 @@ class AboutDlg : public QDialog {
     QRect r = rect();
     p.fillRect(r, QColor(kPaleGray));
     // Raised border of the dialog-frame width, then a one-pixel outline inside it.
-    const int frame = 3;
-    for (int i = 0; i < frame; ++i) {
-      const QRect b = r.adjusted(i, i, -i - 1, -i - 1);
+    // A raised one-pixel edge: light above and left, dark below and right.
+    auto raised = [&p](const QRect& b) {
       p.setPen(QColor(Qt::white));
       p.drawLine(b.topLeft(), b.topRight());
       p.drawLine(b.topLeft(), b.bottomLeft());
       p.setPen(QColor(kDarkGray));
       p.drawLine(b.bottomLeft(), b.bottomRight());
       p.drawLine(b.topRight(), b.bottomRight());
-    }
+    };
+    const int frame = 3;
+    for (int i = 0; i < frame; ++i) raised(r.adjusted(i, i, -i - 1, -i - 1));
     p.setPen(QColor(kDarkGray));
     p.drawRect(r.adjusted(frame, frame, -frame - 1, -frame - 1));
     // A raised one-pixel border around the product name: one pixel outside it on the
     // left and bottom, two on the right and top.
     const QRect n = name_box_->geometry();
-    const QRect b(QPoint(n.left() - 1, n.top() - 2), QPoint(n.right() + 2, n.bottom() + 1));
-    p.setPen(QColor(Qt::white));
-    p.drawLine(b.topLeft(), b.topRight());
-    p.drawLine(b.topLeft(), b.bottomLeft());
-    p.setPen(QColor(kDarkGray));
-    p.drawLine(b.bottomLeft(), b.bottomRight());
-    p.drawLine(b.topRight(), b.bottomRight());
+    raised(QRect(QPoint(n.left() - 1, n.top() - 2), QPoint(n.right() + 2, n.bottom() + 1)));
   }
 
  private:
