@@ -42,13 +42,25 @@ Record EntryRecord(const Node& n, int32_t i) {
   return Record{n.Key(i), n.KeyLength(i), n.Data(i), n.IsLeaf() ? 0 : n.Child(i)};
 }
 
-// Whether r fits in n at index k (shared keys cost no key bytes).
-bool FitsAt(Ctx& c, const Node& n, int32_t k, const Record& r) {
+// The entry whose key bytes r would share at index k of n (a key equal to a neighbour's
+// shares its bytes): k - 1, k, or -1 for none.
+inline int32_t SharedNeighbour(Ctx& c, const Node& n, int32_t k, const Record& r) {
+  if (k > 0 && KeyEquals(c, r, n, k - 1)) return k - 1;
+  if (k < n.Entries() && KeyEquals(c, r, n, k)) return k;
+  return -1;
+}
+
+// Whether r fits in n, its key bytes shared or not. An empty leaf and an internal node of
+// count -1 always take it.
+inline bool Fits(Ctx& c, const Node& n, const Record& r, bool shared) {
   if (n.IsLeaf() ? n.Count() == 0 : n.Count() == -1) return true;
-  const int32_t count = n.Entries();
-  const bool shared = (k > 0 && KeyEquals(c, r, n, k - 1)) || (k < count && KeyEquals(c, r, n, k));
   const int32_t need = n.Slot() + (shared ? 0 : r.length);
-  return c.page_size - kNodeHeader - n.Bytes(0, count - 1) >= need;
+  return c.page_size - kNodeHeader - n.Bytes(0, n.Entries() - 1) >= need;
+}
+
+// Whether r fits in n at index k.
+bool FitsAt(Ctx& c, const Node& n, int32_t k, const Record& r) {
+  return Fits(c, n, r, SharedNeighbour(c, n, k, r) >= 0);
 }
 
 // Puts r at index k (an internal node of count -1 takes r's child as its leftmost child).
@@ -61,19 +73,12 @@ bool InsertAt(Ctx& c, const Node& n, int32_t k, const Record& r) {
   }
   const int32_t count = n.Entries();
   if (k < 0 || k > count) return false;
-  // A key equal to a neighbour's shares its bytes (as FitsAt counts it).
-  const bool share_before = k > 0 && KeyEquals(c, r, n, k - 1);
-  const bool share_after = !share_before && k < count && KeyEquals(c, r, n, k);
+  const int32_t shared = SharedNeighbour(c, n, k, r);
+  if (!Fits(c, n, r, shared >= 0)) return false;
   const int32_t slot = n.Slot();
-  const bool empty_leaf = n.IsLeaf() && count == 0;
-  if (!empty_leaf && c.page_size - kNodeHeader - n.Bytes(0, count - 1) < slot + (share_before || share_after ? 0 : r.length)) {
-    return false;
-  }
   int32_t offset;
-  if (share_before) {
-    offset = n.KeyOffset(k - 1);
-  } else if (share_after) {
-    offset = n.KeyOffset(k);
+  if (shared >= 0) {
+    offset = n.KeyOffset(shared);
   } else {
     const int32_t at = k < count ? n.KeyOffset(k) : c.page_size;
     const int32_t start = n.KeyStart();

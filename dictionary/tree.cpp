@@ -97,11 +97,6 @@ std::string NodeProblem(const uint8_t* d, int32_t page_size, int32_t highest) {
 
 void SearchNode(TreeCompare compare, const Record& r, const Node& n, int32_t* index, int* result) {
   const int32_t count = n.Entries();
-  if (count == 0) {
-    *index = 0;
-    *result = 1;
-    return;
-  }
   int32_t low = 0, high = count - 1;
   while (low <= high) {
     const int32_t middle = (low + high) / 2;
