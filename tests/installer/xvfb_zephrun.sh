@@ -18,21 +18,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# poll DEADLINE_SECONDS COMMAND...: runs COMMAND until it succeeds, at most that long.
-poll() {
-  local deadline=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.05
-  done
-}
-
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-poll 20 grep -q '[0-9]' "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-poll 20 xdotool getdisplaygeometry || fail "display $DISPLAY not reachable"
+# shellcheck source=../../testing/xvfb.sh
+source "$(dirname "$0")/../../testing/xvfb.sh"
+start_xvfb "$work/xvfb.log"
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
 export XDG_RUNTIME_DIR="$work/run" XDG_DESKTOP_DIR="$work/home/Desktop" QT_QPA_PLATFORM=xcb
