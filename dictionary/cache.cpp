@@ -216,17 +216,6 @@ const char* ToText(CacheError error) {
 
 CacheError CacheLastError() { return Global().error; }
 
-PinnedPage& PinnedPage::operator=(PinnedPage&& other) noexcept {
-  if (this != &other) {
-    Drop();
-    file_ = other.file_;
-    buffer_ = other.buffer_;
-    other.file_ = nullptr;
-    other.buffer_ = nullptr;
-  }
-  return *this;
-}
-
 void PinnedPage::Drop() {
   if (buffer_ == nullptr) return;
   // A handle outliving its file's close or its pool's free only forgets its pin.

@@ -93,12 +93,23 @@ class PinnedPage {
  public:
   PinnedPage() = default;
   PinnedPage(CacheFile* file, PageBuffer* buffer) : file_(file), buffer_(buffer) {}
-  ~PinnedPage() { Drop(); }
+  ~PinnedPage() {
+    if (buffer_ != nullptr) Drop();
+  }
   PinnedPage(PinnedPage&& other) noexcept : file_(other.file_), buffer_(other.buffer_) {
     other.file_ = nullptr;
     other.buffer_ = nullptr;
   }
-  PinnedPage& operator=(PinnedPage&& other) noexcept;
+  PinnedPage& operator=(PinnedPage&& other) noexcept {
+    if (this != &other) {
+      if (buffer_ != nullptr) Drop();
+      file_ = other.file_;
+      buffer_ = other.buffer_;
+      other.file_ = nullptr;
+      other.buffer_ = nullptr;
+    }
+    return *this;
+  }
   PinnedPage(const PinnedPage&) = delete;
   PinnedPage& operator=(const PinnedPage&) = delete;
 

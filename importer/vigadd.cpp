@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -61,26 +62,26 @@ int ReadWordList(const char* name, std::string* text, bool* no_memory) {
   }
   const long length = std::ftell(in);
   std::rewind(in);
-  char* buffer = length > 0 ? static_cast<char*>(std::malloc(static_cast<size_t>(length))) : nullptr;
-  if (length > 0 && buffer == nullptr) {
+  try {
+    text->assign(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  } catch (const std::bad_alloc&) {
     *no_memory = true;
     std::fclose(in);
     return ENOMEM;
   }
-  const size_t got = length > 0 ? std::fread(buffer, 1, static_cast<size_t>(length), in) : 0;
+  const size_t got = length > 0 ? std::fread(text->data(), 1, static_cast<size_t>(length), in) : 0;
   std::fclose(in);
-  text->clear();
-  text->reserve(got);
-  // Copies the runs between the CRs that stand before an LF.
-  size_t from = 0;
-  for (size_t i = 0; i < got; ++i) {
-    if (buffer[i] == '\r' && i + 1 < got && buffer[i + 1] == '\n') {
-      text->append(buffer + from, i - from);
-      from = i + 1;
-    }
+  // Drops each CR that stands before an LF, in place.
+  if (std::memchr(text->data(), '\r', got) == nullptr) {
+    text->resize(got);
+    return 0;
   }
-  text->append(buffer + from, got - from);
-  std::free(buffer);
+  size_t kept = 0;
+  for (size_t i = 0; i < got; ++i) {
+    if ((*text)[i] == '\r' && i + 1 < got && (*text)[i + 1] == '\n') continue;
+    (*text)[kept++] = (*text)[i];
+  }
+  text->resize(kept);
   return 0;
 }
 
@@ -203,7 +204,7 @@ int Run::Main() {
     return kExitError;
   }
   if (importer::IsUtf8WithNonAscii(text)) {
-    text = importer::Utf8To850(text);
+    importer::Utf8To850InPlace(text);
     converted_ = true;
   }
   unsigned long added = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "dictionary/wordcode.h"
 
@@ -154,24 +155,33 @@ bool IsUtf8WithNonAscii(std::string_view text) {
   return non_ascii;
 }
 
-std::string Utf8To850(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t pos = 0; pos < text.size();) {
-    // ASCII runs are copied as they are.
+void Utf8To850InPlace(std::string& text) {
+  // Every character takes at least one byte in UTF-8 and exactly one in the code page, so
+  // the converted text is written over the text it is read from, never ahead of it.
+  const std::string_view in(text);
+  size_t out = 0;
+  for (size_t pos = 0; pos < in.size();) {
+    // ASCII runs stay as they are.
     size_t end = pos;
-    while (end < text.size() && static_cast<uint8_t>(text[end]) < 0x80) ++end;
-    out.append(text.substr(pos, end - pos));
+    while (end < in.size() && static_cast<uint8_t>(in[end]) < 0x80) ++end;
+    if (out != pos) std::memmove(text.data() + out, text.data() + pos, end - pos);
+    out += end - pos;
     pos = end;
-    if (pos >= text.size()) break;
-    const int32_t cp = DecodeUtf8(text, &pos);
+    if (pos >= in.size()) break;
+    const int32_t cp = DecodeUtf8(in, &pos);
     if (cp < 0) {
-      out += ' ';
+      text[out++] = ' ';
       ++pos;
     } else {
-      out += kFrom850.To850(cp);
+      text[out++] = kFrom850.To850(cp);
     }
   }
+  text.resize(out);
+}
+
+std::string Utf8To850(std::string_view text) {
+  std::string out(text);
+  Utf8To850InPlace(out);
   return out;
 }
 

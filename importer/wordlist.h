@@ -37,6 +37,8 @@ bool IsUtf8WithNonAscii(std::string_view text);
 // UTF-8 to code page 850. A character the code page lacks becomes a space, so it ends the
 // word it stands in. Input must be valid UTF-8.
 std::string Utf8To850(std::string_view text);
+// The same, converting the text where it stands (no second copy of a large list).
+void Utf8To850InPlace(std::string& text);
 
 // Code page 850 to UTF-8 (for echoing words of a converted list).
 std::string CodePage850ToUtf8(std::string_view text);
