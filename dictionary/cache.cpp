@@ -28,22 +28,27 @@ CacheGlobal& Global() { return g_global; }
 
 void SetError(CacheError error) { Global().error = error; }
 
-bool PoolKnown(const PagePool* pool) {
+// The list lookups behind PoolKnown and FileKnown, which note what they find.
+[[gnu::noinline]] bool PoolListed(const PagePool* pool) {
   CacheGlobal& g = Global();
-  if (pool == nullptr) return false;
-  if (pool == g.known_pool) return true;
   const bool known = std::any_of(g.pools.begin(), g.pools.end(), [&](const auto& p) { return p.get() == pool; });
   if (known) g.known_pool = pool;
   return known;
 }
 
-bool FileKnown(const CacheFile* file) {
+[[gnu::noinline]] bool FileListed(const CacheFile* file) {
   CacheGlobal& g = Global();
-  if (file == nullptr) return false;
-  if (file == g.known_file) return true;
   const bool known = std::any_of(g.files.begin(), g.files.end(), [&](const auto& f) { return f.get() == file; });
   if (known) g.known_file = file;
   return known;
+}
+
+inline bool PoolKnown(const PagePool* pool) {
+  return pool != nullptr && (pool == Global().known_pool || PoolListed(pool));
+}
+
+inline bool FileKnown(const CacheFile* file) {
+  return file != nullptr && (file == Global().known_file || FileListed(file));
 }
 
 // Checks a cache file and its pool and sets kUnknownFile or kUnknownPool when one is not
