@@ -84,8 +84,6 @@ inline constexpr USHORT kDictOpenFailed2 = 2;
 inline constexpr USHORT kDictOpenFailed98 = 98;
 // Status-line texts.
 inline constexpr const char* kClearedSuffix = " has been cleared";
-inline constexpr const char* kPositionUnknownText =
-    "Word not replaced: its position in the window is no longer known";
 
 // ---------------------------------------------------------------------------------------
 // The dictionary as the checker uses it. The program hands in the real engine (libwords);
@@ -166,7 +164,7 @@ struct CheckerSetup {
 struct Checker {
   CheckerSetup setup;                    // see above
   WordState word;                        // checking thread (ProcessLetter); ReportedWord
-                                         // and TrailCount also by PlayWord and the main
+                                         // and the trail also by PlayWord and the main
                                          // window's Match
   std::atomic<HWND> hwndObject{0};       // checking thread: the object window, 0 when none
   std::atomic<HWND> TargetWindow{0};     // PlayWord and CheckForHotkey: where to return
@@ -237,7 +235,8 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 [[nodiscard]] int CheckForVulgarity(Checker& checker, const char* word);
 
 // 1 when word is an abbreviation and its expansion has been handed to PlayWord
-// (ReportedWord := word, TrailCount := 1). Checking thread.
+// (ReportedWord := word; the trail holds the key that ended it, typed again after the
+// expansion). Checking thread.
 [[nodiscard]] int CheckForAbbreviation(Checker& checker, const char* word);
 
 // 1 when the desktop window is a password field: the entry-field class "#6" with

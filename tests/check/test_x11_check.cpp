@@ -117,12 +117,12 @@ TEST_F(X11CheckTest, AbbreviationIsExpandedInTheTerminal) {
   Start();
   ASSERT_TRUE(Xdotool({"type", "--delay", "0", "i said btw "}));
   ASSERT_TRUE(PlaybacksDone(1));
-  ASSERT_TRUE(Xdotool({"type", "--delay", "0", " ok"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "0", "ok"}));
   ASSERT_TRUE(Xdotool({"key", "Return"}));
   EXPECT_TRUE(FileHolds("i said by the way ok\n")) << "got \"" << ReadFile(file_) << "\"";
   // The played keys were not observed: the only keys answered are the user's.
-  EXPECT_TRUE(Answered(11 + 3 + 1));
-  EXPECT_EQ(h_->Count(UM_KEYPROCESSED) + h_->Count(UM_MISSPELLED), 15u);
+  EXPECT_TRUE(Answered(11 + 2 + 1));
+  EXPECT_EQ(h_->Count(UM_KEYPROCESSED) + h_->Count(UM_MISSPELLED), 14u);
 }
 
 TEST_F(X11CheckTest, ReplaceTypesTheMatchOverTheMisspelling) {
@@ -133,7 +133,7 @@ TEST_F(X11CheckTest, ReplaceTypesTheMatchOverTheMisspelling) {
   EXPECT_EQ(PlayWord(h_->checker, "Hello!"), PlayResult::kPlayed);
   ASSERT_TRUE(PlaybacksDone(1));
   ASSERT_TRUE(Xdotool({"key", "Return"}));
-  EXPECT_TRUE(FileHolds("say Hello!\n")) << "got \"" << ReadFile(file_) << "\"";
+  EXPECT_TRUE(FileHolds("say Hello! \n")) << "got \"" << ReadFile(file_) << "\"";
 }
 
 TEST_F(X11CheckTest, HotKeyChordNeverReachesTheTerminal) {
@@ -172,9 +172,10 @@ TEST_F(X11CheckTest, ClickForgetsWhereTheWordWas) {
   Start();
   ASSERT_TRUE(Xdotool({"type", "--delay", "0", "wrold ab"}));
   ASSERT_TRUE(Answered(8));
-  ASSERT_EQ(h_->checker.word.TrailCount.load(), 3);
+  ASSERT_EQ(std::string(ReadTrail(h_->checker.word).text), " ab");
   ASSERT_TRUE(Xdotool({"mousemove", "--window", window_, "20", "20", "click", "1"}));
-  ASSERT_TRUE(h_->PumpUntil([&] { return h_->checker.word.TrailCount.load() == 0; }));
+  ASSERT_TRUE(h_->PumpUntil(
+      [&] { return ReadTrail(h_->checker.word).state == TrailState::kUnknown; }));
   EXPECT_EQ(PlayWord(h_->checker, "world"), PlayResult::kPositionUnknown);
   EXPECT_EQ(h_->StatusText(), kPositionUnknownText);
   ASSERT_TRUE(Xdotool({"key", "Return"}));
