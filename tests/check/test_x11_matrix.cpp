@@ -6,7 +6,8 @@
 // misspelled word replaced and everything else exactly as typed, or, where nothing may be
 // played, the text as typed and the status line saying why. A row runs in each program it
 // names, with a fresh file; the rows of one program are one test (three run side by side).
-// Rows that wait on the playback side of the hooks are skipped with the reason.
+// Rows that wait on the playback side of the hooks are skipped with the reason
+// (ORTHOVIGIL_MATRIX_PENDING=1 runs them).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,7 +40,8 @@ constexpr unsigned kEditors = kMousepad | kFeatherpad;
 // What the user does, in order.
 struct Step {
   enum Kind {
-    kType,          // xdotool type: letters, digits, blank, '.', ',', tab and line end only
+    kType,          // xdotool type: letters, digits, blank, '.', ',' and tab only (its line
+                    // end is a Linefeed key, which no keyboard has: use K("Return"))
     kKey,           // xdotool key (one chord, "+"-joined)
     kHold,          // a key held down 100 ms, as people press the space bar
     kAwaitPlayback  // until the checker's playback (an abbreviation) has been typed
@@ -79,11 +81,12 @@ const Row kRows[] = {
       T("abc"), K("Caps_Lock")},
      "wrold", "world", "Halo world ABC", false, kAll, nullptr},
     {"LinesAfterTheWordRefused", "us",
-     {T("My freind has a cat.\nTwo more lines.\nAnd a half")}, "freind", "friend",
+     {T("My freind has a cat."), K("Return"), T("Two more lines."), K("Return"), T("And a half")},
+     "freind", "friend",
      "My freind has a cat.\nTwo more lines.\nAnd a half", true, kAll, nullptr},
     {"TabAfterTheWordRefused", "us", {T("I hvae\ta cat")}, "hvae", "have", "I hvae\ta cat",
      true, kAll, nullptr},
-    {"HomeRefused", "us", {T("First line stays.\nI hvae a cat"), K("Home")}, "hvae", "have",
+    {"HomeRefused", "us", {T("First line stays."), K("Return"), T("I hvae a cat"), K("Home")}, "hvae", "have",
      "First line stays.\nI hvae a cat", true, kEditors, nullptr},
     {"EndRefused", "us", {T("I hvae a cat"), K("End")}, "hvae", "have", "I hvae a cat", true,
      kEditors, nullptr},
@@ -104,8 +107,8 @@ const Row kRows[] = {
     {"GermanAccentTypedBack", "de", {T("a nice cafr here")}, "cafr", "caf\x82",
      "a nice caf\xc3\xa9 here", false, kAll, kPlaybackSide},
     {"AltGrIntlAccentsInAWord", "us altgr-intl",
-     {T("my r"), K("ISO_Level3_Shift+e"), T("sum"), K("ISO_Level3_Shift+e"), T(" is hree")},
-     "hree", "here", "my r\xc3\xa9sum\xc3\xa9 is here", false, kAll, nullptr},
+     {T("my r"), K("ISO_Level3_Shift+e"), T("sum"), K("ISO_Level3_Shift+e"), T(" is hree now")},
+     "hree", "here", "my r\xc3\xa9sum\xc3\xa9 is here now", false, kAll, nullptr},
 };
 
 // Key presses that one step sends (each is answered once by the checker).
@@ -155,7 +158,6 @@ class X11Matrix : public ::testing::TestWithParam<Case> {
     if (!ready_) return;
     setenv("DISPLAY", desktop_->Display().c_str(), 1);
     setenv("ORTHOVIGIL_HOOK", "x11", 1);
-    setenv("OV_DICT_PATH", VIG_DATA_DIR, 1);
   }
   static void TearDownTestSuite() {
     delete desktop_;
@@ -239,11 +241,14 @@ std::string X11Matrix::layout_ = "us";
 TEST_P(X11Matrix, FinalText) {
   const Row& row = *GetParam().row;
   const unsigned program = GetParam().program;
-  if (row.pending) GTEST_SKIP() << row.pending;
+  // ORTHOVIGIL_MATRIX_PENDING=1 runs the pending rows too (to see whether they pass yet).
+  const char* runPending = std::getenv("ORTHOVIGIL_MATRIX_PENDING");
+  if (row.pending && !(runPending && *runPending == '1')) GTEST_SKIP() << row.pending;
   ASSERT_TRUE(ready_) << why_;
   // The layout is set before the checker starts: it reads the keyboard as it is then.
   ASSERT_TRUE(SetLayout(row.layout)) << row.layout;
   h_ = std::make_unique<Harness>();
+  setenv("OV_DICT_PATH", VIG_DATA_DIR, 1);  // the bundled dictionary (the harness set its own)
   h_->checker.setup.dictionary = &words_;
   SetList(h_->settings.Abbreviations, {"brb"});
   SetList(h_->settings.ExpandsTo, {"be right back"});
