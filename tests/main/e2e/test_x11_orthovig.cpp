@@ -3,9 +3,9 @@
 // `cat > FILE`: orthovig starts with a small dictionary; "I hvae a cat" is typed into the
 // terminal; Ctrl+Alt+P puts the focus in the word field; Enter opens the match dialog,
 // whose best match is "have"; Enter on it replaces the word in the terminal and types
-// again what followed it, so the line reads "I have a cat". Then a word is added with the Add button (Alt+A) and lands in the user's
-// word file. The terminal's screen is followed through its log file (what the terminal
-// echoes), so every wait polls something.
+// again what followed it, so the line reads "I have a cat". Then a word is added with the
+// Add button (Alt+A) and lands in the user's word file. The terminal's screen is followed
+// through its log file (what the terminal echoes), so every wait polls something.
 #include <gtest/gtest.h>
 
 #include <filesystem>
