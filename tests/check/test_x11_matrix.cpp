@@ -99,7 +99,9 @@ const Row kRows[] = {
     {"AbbreviationWithHeldSpace", "us", {T("ok brb"), Hold("space"), AwaitPlayback(), T("now")},
      "", nullptr, "ok be right back now", false, kAll, kPlaybackSide},
     {"ReplaceWithCapsLockOn", "us", {T("I hvae a cat"), K("Caps_Lock")}, "hvae", "have",
-     "I have a cat", false, kEditors, kPlaybackSide},
+     "I have a cat", false, kAll, nullptr},
+    {"TypedAndReplacedWithCapsLockOn", "us", {K("Caps_Lock"), T("i hvae a cat")}, "HVAE",
+     "HAVE", "I HAVE A CAT", false, kAll, nullptr},
     {"GermanLayout", "de", {T("Ich zahle, wrold zu")}, "wrold", "world", "Ich zahle, world zu",
      false, kAll, nullptr},
     {"GermanAltGrIsAShift", "de", {T("Halo wrold a"), K("ISO_Level3_Shift+q"), T("b")}, "wrold",
@@ -167,6 +169,11 @@ class X11Matrix : public ::testing::TestWithParam<Case> {
     if (h_) h_->Stop();
     program_.Stop();
     h_.reset();
+    // The next row starts with Caps Lock off.
+    std::string state;
+    if (ready_ && RunProgram({"xset", "q"}, Env(), &state) == 0 &&
+        state.find("Caps Lock:   on") != std::string::npos)
+      (void)desktop_->Xdotool({"key", "Caps_Lock"});
   }
 
   std::vector<std::string> Env() { return desktop_->Env(); }
