@@ -269,21 +269,12 @@ void StartTrail(WordState& s, const char* word, const Trail& separator) {
 
 ReplacementPlan PlanReplacement(const Trail& trail, const char* word, const char* newWord) {
   ReplacementPlan plan;
-  switch (trail.state) {
-    case TrailState::kUnknown:
-      plan.verdict = PlanVerdict::kPositionUnknown;
-      return plan;
-    case TrailState::kLineEnd:
-      plan.verdict = PlanVerdict::kLineEnd;
-      return plan;
-    case TrailState::kNotTypeable:
-      plan.verdict = PlanVerdict::kNotTypeable;
-      return plan;
-    case TrailState::kTooLong:
-      plan.verdict = PlanVerdict::kTooLong;
-      return plan;
-    case TrailState::kKnown:
-      break;
+  if (trail.state != TrailState::kKnown) {
+    plan.verdict = trail.state == TrailState::kLineEnd       ? PlanVerdict::kLineEnd
+                   : trail.state == TrailState::kNotTypeable ? PlanVerdict::kNotTypeable
+                   : trail.state == TrailState::kTooLong     ? PlanVerdict::kTooLong
+                                                             : PlanVerdict::kPositionUnknown;
+    return plan;
   }
   const std::size_t wordLength = strnlen(word ? word : "", kReportedWordSize);
   if (wordLength == 0 || wordLength >= kReportedWordSize ||

@@ -200,26 +200,7 @@ class X11Matrix : public ::testing::TestWithParam<Case> {
     env.push_back("NO_AT_BRIDGE=1");
     program_ = program == kMousepad ? Process({"mousepad", "--disable-server", f.string()}, env)
                                     : Process({"featherpad", f.string()}, env);
-    if (!program_.Valid()) return false;
-    std::string window;
-    const std::string pid = std::to_string(program_.Pid());
-    PollUntil(
-        [&] {
-          std::string out;
-          if (RunProgram({"xdotool", "search", "--onlyvisible", "--pid", pid}, Env(), &out) != 0)
-            return false;
-          window = out.substr(0, out.find('\n'));
-          return !window.empty();
-        },
-        After(20000));
-    if (window.empty()) return false;
-    return PollUntil(
-        [&] {
-          if (desktop_->ActiveWindow() == window) return true;
-          desktop_->Xdotool({"windowactivate", window});
-          return false;
-        },
-        After(20000));
+    return program_.Valid() && !desktop_->FocusWindowOf(program_).empty();
   }
 
   bool Answered(size_t keys) {
