@@ -283,6 +283,13 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       break;
 
     case UM_KEYSTROKE: {
+      // What was typed after the reported word is followed in one window: a key typed in
+      // another (after Alt+Tab, say) means it no longer tells what lies before the caret
+      // there, and Replace would delete that window's text.
+      if (const HWND typing = ::QueryHwndSpell(); typing != c.trailWindow) {
+        ForgetTrail(c.word);
+        c.trailWindow = typing;
+      }
       if (c.idleTimer || s.Record.fResetWord) StopIdleTimer(c, hwnd);
       CheckerSink sink(c);
       ProcessLetter(c.word, s.Record, sink, mp1, mp2);

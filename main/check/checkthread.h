@@ -177,6 +177,8 @@ struct Checker {
   HWND CachedWindow = 0;                 // checking thread: last window CheckModule judged
   ULONG CachedVerdict = 0;               // checking thread: its verdict (1 check, 0 not)
   ULONG idleTimer = 0;                   // checking thread: idle timer running (its id), 0 not
+  HWND trailWindow = 0;                  // checking thread: window of the last key processed;
+                                         // a key in another one forgets the trail
   std::thread thread;                    // main thread: the checking thread
   std::thread soundThread;               // checking thread: the sound server's thread
   std::atomic<bool> threadEnded{false};  // checking thread: CheckSpelling has returned

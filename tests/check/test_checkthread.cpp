@@ -399,6 +399,19 @@ TEST_F(CheckThreadTest, UpDownAndClicksMakeTheDistanceUnknown) {
   EXPECT_EQ(PlayWord(h_.checker, "wrong"), PlayResult::kPositionUnknown);
 }
 
+TEST_F(CheckThreadTest, KeysInAnotherWindowForgetWhereTheWordWas) {
+  ASSERT_TRUE(h_.Start());
+  ASSERT_EQ(BuildKeyboardTable(h_.checker), 0);
+  Type("say helo ");
+  ASSERT_EQ(Reported(), "helo");
+  const HWND other = SimCreateWindow({"terminal", 4444, "Shell", "Term", 0});
+  SimSetFocus(other);
+  Type("ls ");
+  EXPECT_EQ(PlayWord(h_.checker, "hello"), PlayResult::kPositionUnknown);
+  EXPECT_EQ(SimWindowText(other), "ls ") << "the other window's text is left alone";
+  EXPECT_EQ(SimWindowText(editor_), "say helo ");
+}
+
 TEST_F(CheckThreadTest, HotKeyChordIsTakenFromTheWindow) {
   ASSERT_TRUE(h_.Start());
   Type("ab");
