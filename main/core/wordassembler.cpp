@@ -222,11 +222,12 @@ KeyKind ClassifyKey(MPARAM mp1, MPARAM mp2, const SettingsRecord& settings, Word
   switch (vk) {
     case VK_UP:
     case VK_DOWN:
+      return KeyKind::kForget;
     case VK_HOME:
     case VK_END:
     case VK_PAGEUP:
     case VK_PAGEDOWN:
-      return KeyKind::kForget;
+      return KeyKind::kMoveAway;
     case VK_LEFT:
       return command ? KeyKind::kForget : KeyKind::kLeft;
     case VK_RIGHT:
@@ -375,6 +376,7 @@ void ProcessLetter(WordState& s, const SettingsRecord& settings, WordSink& sink,
         ChangeTrail(s, {TrailEffect::kLose});
         break;
       case KeyKind::kChord:
+      case KeyKind::kMoveAway:
         reported = EndOfWord(s, settings, sink, {});
         ChangeTrail(s, {TrailEffect::kLose});
         break;
