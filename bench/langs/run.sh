@@ -27,7 +27,7 @@ for l in "${langs[@]}"; do
     >"$work/$l.txt"
   pairs=$root/bench/langs/pairs/$l.tsv
   echo "== $l (${list[$l]}, $(wc -l <"$work/$l.txt") words, $(wc -l <"$pairs") pairs)"
-  "$build/bench/words/bench_words" --dict "$work/$l.txt" --no-lookups "$pairs" | grep '^|'
+  "$build/bench/words/bench_words" --dict "$work/$l.txt" --lang "$l" --split --no-lookups "$pairs" | grep '^|'
   if aspell --lang="$l" --encoding=utf-8 --dont-validate-words create master "$work/$l.rws" \
        <"$work/$l.txt" 2>"$work/$l.aspell.err"; then
     python3 "$root/bench/langs/peers.py" "aspell normal ($l, same list)" "$pairs" \
