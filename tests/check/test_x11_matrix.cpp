@@ -152,19 +152,8 @@ std::vector<Case> AllCases() {
   return out;
 }
 
-class X11Matrix : public ::testing::TestWithParam<Case> {
+class X11Matrix : public X11DesktopSuite<::testing::TestWithParam<Case>> {
  protected:
-  static void SetUpTestSuite() {
-    desktop_ = new XDesktop;
-    ready_ = desktop_->Start(&why_);
-    if (!ready_) return;
-    setenv("DISPLAY", desktop_->Display().c_str(), 1);
-    setenv("ORTHOVIGIL_HOOK", "x11", 1);
-  }
-  static void TearDownTestSuite() {
-    delete desktop_;
-    desktop_ = nullptr;
-  }
   void TearDown() override {
     if (h_) h_->Stop();
     program_.Stop();
@@ -203,17 +192,9 @@ class X11Matrix : public ::testing::TestWithParam<Case> {
     return program_.Valid() && !desktop_->FocusWindowOf(program_).empty();
   }
 
-  bool Answered(size_t keys) {
-    return h_->PumpUntil(
-        [&] { return h_->Count(UM_KEYPROCESSED) + h_->Count(UM_MISSPELLED) >= keys; }, 30000);
-  }
-  bool PlaybacksDone(ULONG n) {
-    return h_->PumpUntil([&] { return h_->checker.playbacksDone.load() >= n; });
-  }
+  bool Answered(size_t keys) { return h_->KeysAnswered(keys); }
+  bool PlaybacksDone(ULONG n) { return h_->PlaybacksDone(n); }
 
-  static XDesktop* desktop_;
-  static bool ready_;
-  static std::string why_;
   static std::string layout_;
   WordsDictionary words_;
   std::unique_ptr<Harness> h_;
@@ -221,9 +202,6 @@ class X11Matrix : public ::testing::TestWithParam<Case> {
   Process program_;
 };
 
-XDesktop* X11Matrix::desktop_ = nullptr;
-bool X11Matrix::ready_ = false;
-std::string X11Matrix::why_;
 std::string X11Matrix::layout_ = "us";
 
 TEST_P(X11Matrix, FinalText) {
