@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "dictionary/treefile.h"
 
 namespace words {
 
@@ -44,25 +43,58 @@ struct Header {
 };
 static_assert(sizeof(Header) == kHeader);
 
+constexpr char kZeros[8] = {};  // the padding before a section
+
 std::size_t Align8(std::size_t n) { return (n + 7) & ~static_cast<std::size_t>(7); }
 
 }  // namespace
 
-std::uint64_t Checksum64(std::string_view bytes) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ bytes.size();
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t v;
-    std::memcpy(&v, bytes.data() + i, 8);
-    h = (h ^ v) * 0x100000001B3ull;
-    h ^= h >> 29;
+namespace {
+
+// Checksum64 over bytes that come in pieces; total is the length of all of them.
+class Checksum {
+ public:
+  explicit Checksum(std::uint64_t total) : h_(0x9E3779B97F4A7C15ull ^ total) {}
+  void Update(const char* data, std::size_t size) {
+    while (have_ > 0 && size > 0) {
+      buffer_[have_++] = *data++;
+      --size;
+      if (have_ == 8) {
+        Word(buffer_);
+        have_ = 0;
+      }
+    }
+    for (; size >= 8; data += 8, size -= 8) Word(data);
+    std::memcpy(buffer_, data, size);
+    have_ = size;
   }
-  std::uint64_t tail = 0;
-  std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
-  h = (h ^ tail) * 0xBF58476D1CE4E5B9ull;
-  h ^= h >> 31;
-  h *= 0x94D049BB133111EBull;
-  return h ^ (h >> 32);
+  std::uint64_t Final() {
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, buffer_, have_);
+    std::uint64_t h = (h_ ^ tail) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    h *= 0x94D049BB133111EBull;
+    return h ^ (h >> 32);
+  }
+
+ private:
+  void Word(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    h_ = (h_ ^ v) * 0x100000001B3ull;
+    h_ ^= h_ >> 29;
+  }
+  std::uint64_t h_;
+  char buffer_[8] = {};
+  std::size_t have_ = 0;
+};
+
+}  // namespace
+
+std::uint64_t Checksum64(std::string_view bytes) {
+  Checksum sum(bytes.size());
+  sum.Update(bytes.data(), bytes.size());
+  return sum.Final();
 }
 
 // The members of the index, in the file's section order.
@@ -136,12 +168,6 @@ std::size_t ElementSize(const std::vector<T>&) {
 }
 std::size_t ElementSize(const std::string&) { return 1; }
 
-template <typename T>
-void Assign(std::vector<T>& v, std::string_view bytes) {
-  v.resize(bytes.size() / sizeof(T));
-  if (!bytes.empty()) std::memcpy(v.data(), bytes.data(), bytes.size());
-}
-void Assign(std::string& s, std::string_view bytes) { s.assign(bytes); }
 
 }  // namespace
 
@@ -166,41 +192,73 @@ IndexPaths IndexFilePaths(const std::string& dictionary) {
   return paths;
 }
 
-bool LoadIndexFile(const std::string& path, const IndexSource& source, WordIndex* index) {
-  std::string bytes;
-  if (path.empty() || !dictionary::ReadWholeFile(path, &bytes) || bytes.size() < kTable) return false;
-  Header h;
-  std::memcpy(&h, bytes.data(), kHeader);
-  // (1), (6)
-  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.byteOrder != kByteOrder || h.sections != kSections ||
-      h.fileSize != bytes.size()) {
-    return false;
+namespace {
+
+// Reads size bytes at offset; false on a failure or a short file.
+bool ReadAt(int fd, char* to, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, to, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    to += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
   }
-  const IndexSource made{h.dictionarySize, h.dictionaryTime, h.dictionarySum, h.commonnessSize, h.commonnessTime};
-  if (!(made == source)) return false;
-  if (Checksum64(std::string_view(bytes).substr(kHeader)) != h.bodySum) return false;
-  // (2)
-  std::array<std::string_view, kSections> sections;
+  return true;
+}
+
+// Reads the sections straight into the members of *index (no second copy of the file),
+// checking invariants (1)-(3) and summing the body as it goes.
+bool ReadSections(int fd, const Header& h, WordIndex* index) {
+  char table_bytes[kTable - kHeader];
+  if (!ReadAt(fd, table_bytes, sizeof table_bytes, kHeader)) return false;
+  std::uint64_t table[kSections][2];
+  std::memcpy(table, table_bytes, sizeof table);
+  Checksum sum(h.fileSize - kHeader);
+  sum.Update(table_bytes, sizeof table_bytes);
   std::uint64_t at = kTable;
-  for (std::size_t i = 0; i < kSections; ++i) {
-    std::uint64_t offset, length;
-    std::memcpy(&offset, bytes.data() + kHeader + 16 * i, 8);
-    std::memcpy(&length, bytes.data() + kHeader + 16 * i + 8, 8);
-    if (offset < at || offset % 8 != 0 || offset > bytes.size() || length > bytes.size() - offset) return false;
-    sections[i] = std::string_view(bytes).substr(offset, length);
-    at = offset + length;
-  }
-  WordIndex loaded;
   std::size_t i = 0;
-  bool sizes_ok = true;
-  IndexFileAccess::Members(loaded, [&](auto& member) {
-    if (sections[i].size() % ElementSize(member) != 0) sizes_ok = false;
-    Assign(member, sections[i++]);
+  bool ok = true;
+  IndexFileAccess::Members(*index, [&](auto& member) {
+    const std::uint64_t offset = table[i][0], length = table[i][1];
+    ++i;
+    if (!ok) return;
+    const std::size_t element = ElementSize(member);
+    if (offset < at || offset % 8 != 0 || offset > h.fileSize || length > h.fileSize - offset ||
+        length % element != 0 || offset - at >= 8) {
+      ok = false;
+      return;
+    }
+    sum.Update(kZeros, static_cast<std::size_t>(offset - at));  // the padding, written as zeros
+    member.resize(static_cast<std::size_t>(length / element));
+    char* to = reinterpret_cast<char*>(member.data());
+    ok = ReadAt(fd, to, static_cast<std::size_t>(length), offset);
+    if (ok) sum.Update(to, static_cast<std::size_t>(length));
+    at = offset + length;
   });
-  if (!sizes_ok) return false;
+  return ok && at == h.fileSize && sum.Final() == h.bodySum;
+}
+
+}  // namespace
+
+bool LoadIndexFile(const std::string& path, const IndexSource& source, WordIndex* index) {
+  if (path.empty()) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  Header h;
+  WordIndex loaded;
+  bool ok = ::fstat(fd, &st) == 0 && ReadAt(fd, reinterpret_cast<char*>(&h), kHeader, 0);
+  // (1), (6)
+  ok = ok && std::memcmp(h.magic, kMagic, sizeof kMagic) == 0 && h.byteOrder == kByteOrder &&
+       h.sections == kSections && h.fileSize == static_cast<std::uint64_t>(st.st_size) && h.fileSize >= kTable;
+  ok = ok && IndexSource{h.dictionarySize, h.dictionaryTime, h.dictionarySum, h.commonnessSize, h.commonnessTime} == source;
+  ok = ok && ReadSections(fd, h, &loaded);
+  ::close(fd);
+  if (!ok) return false;
   // (3)-(5): per-id sections agree; hash and tries have their shape. Elements per section:
   std::size_t n[kSections] = {};
-  i = 0;
+  std::size_t i = 0;
   IndexFileAccess::Members(loaded, [&](auto& member) { n[i++] = member.size(); });
   const std::size_t ids = n[2];  // spelling offsets
   for (std::size_t s : {3, 4, 6, 7, 8}) {
