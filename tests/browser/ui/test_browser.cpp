@@ -169,12 +169,15 @@ class BrowserTest : public QObject {
     mode->stepUp();
     QCOMPARE(mode->text(), QString("similarity"));
     auto* slider = Control<QSlider>(dialog, IDC_EXACTNESS);
-    QCOMPARE(slider->minimum(), 0);
-    QCOMPARE(slider->maximum(), 100);
+    // The engine's range: every position of the arm is an exactness the engine tells apart.
+    QCOMPARE(slider->minimum(), 50);
+    QCOMPARE(slider->maximum(), 99);
     QCOMPARE(slider->value(), 75);
     QCOMPARE(Control<QLabel>(dialog, IDC_EXACTVALUE)->text(), QString("75"));
     slider->setValue(40);
-    QCOMPARE(Control<QLabel>(dialog, IDC_EXACTVALUE)->text(), QString("40"));
+    QCOMPARE(Control<QLabel>(dialog, IDC_EXACTVALUE)->text(), QString("50"));
+    slider->setValue(99);
+    QCOMPARE(Control<QLabel>(dialog, IDC_EXACTVALUE)->text(), QString("99"));
     QCOMPARE(Control<QLabel>(dialog, IDC_BUILD)->text(), QString("61"));
     QCOMPARE(Control<QLabel>(dialog, IDC_DICTLABEL)->text(), QString("ORTHOVIG.DCT"));
     QCOMPARE(Control<QLabel>(dialog, IDC_STATUS)->text(), QString(" "));
