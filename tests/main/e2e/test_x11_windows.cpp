@@ -48,7 +48,9 @@ class WindowsDesktop : public ::testing::Test {
 
   std::string FindWindow(const std::string& name) {
     std::string out;
-    if (RunProgram({"xdotool", "search", "--name", name}, Env(), &out) != 0) return {};
+    if (RunProgram({"xdotool", "search", "--onlyvisible", "--name", name}, Env(), &out) != 0) {
+      return {};
+    }
     return out.substr(0, out.find('\n'));
   }
 
@@ -192,13 +194,7 @@ TEST_F(WindowsDesktop, SettingsFromTheTrayReleaseTheHotKeyUntilTheyClose) {
                 "--width", "64", "--height", "32", "--SetDockType", "true"},
                Env());
   ASSERT_TRUE(tray.Valid());
-  std::string trayWindow;
-  ASSERT_TRUE(PollUntil([&] {
-    std::string out;
-    if (RunProgram({"xdotool", "search", "--class", "trayer"}, Env(), &out) != 0) return false;
-    trayWindow = out.substr(0, out.find('\n'));
-    return !trayWindow.empty();
-  }, After(10000)));
+  ASSERT_TRUE(PollUntil([&] { return !FindWindow("^panel$").empty(); }, After(10000)));
   const std::string window = StartChecker();
   ASSERT_FALSE(window.empty()) << ReadFile(dir.File("orthovig.out"));
   // The hooks are in once the hot key brings the window up from the terminal.
@@ -209,22 +205,37 @@ TEST_F(WindowsDesktop, SettingsFromTheTrayReleaseTheHotKeyUntilTheyClose) {
     }, After(ms));
   };
   ASSERT_TRUE(hotKeyBringsItUp(10000)) << ActiveName();
-  // Settings from the tray icon's menu (right button, then its mnemonic).
+  // Settings from the tray icon's menu (right button, then its mnemonic). The icon is the
+  // checker's small window in the tray's panel.
   Geometry icon;
-  ASSERT_TRUE(PollUntil([&] { return (icon = WindowGeometry(trayWindow)).width > 0; }, After(5000)));
+  ASSERT_TRUE(PollUntil([&] {
+    std::string out;
+    if (RunProgram({"xdotool", "search", "--onlyvisible", "--class", "orthovig"}, Env(), &out) != 0) {
+      return false;
+    }
+    std::istringstream ids(out);
+    for (std::string id; std::getline(ids, id);) {
+      const Geometry g = WindowGeometry(id);
+      if (g.width > 0 && g.width <= 48 && g.height <= 48) icon = g;
+    }
+    return icon.width > 0;
+  }, After(10000)));
   ASSERT_TRUE(desk.Xdotool({"mousemove", std::to_string(icon.x + icon.width / 2),
                             std::to_string(icon.y + icon.height / 2), "click", "3"}));
-  ASSERT_TRUE(PollUntil([&] { return !FindWindow("^Settings$").empty() || (desk.Xdotool({"key", "s"}), false); },
-                        After(10000)));
+  ASSERT_TRUE(PollUntil([&] {
+    if (!FindWindow("^Settings$").empty()) return true;
+    (void)desk.Xdotool({"key", "s"});
+    return false;
+  }, After(10000)));
   ASSERT_TRUE(PollUntil([&] { return ActiveName() == "Settings"; }, After(5000))) << ActiveName();
   // Back in the terminal the hot key does nothing while Settings is open.
   ASSERT_TRUE(desk.Xdotool({"windowactivate", "--sync", terminalWindow}));
   ASSERT_TRUE(desk.Xdotool({"key", "ctrl+alt+p"}));
   EXPECT_FALSE(PollUntil([&] { return desk.ActiveWindow() != terminalWindow; }, After(1000)))
       << ActiveName();
-  // Settings closed (Cancel): the hooks are back, though the main window was never active.
+  // Settings closed: the hooks are back.
   ASSERT_TRUE(desk.Xdotool({"windowactivate", "--sync", FindWindow("^Settings$")}));
-  ASSERT_TRUE(desk.Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(desk.Xdotool({"key", "alt+F4"}));  // closed: as Cancel
   ASSERT_TRUE(PollUntil([&] { return FindWindow("^Settings$").empty(); }, After(5000)));
   ASSERT_TRUE(desk.Xdotool({"windowactivate", "--sync", terminalWindow}));
   EXPECT_TRUE(hotKeyBringsItUp(5000)) << ActiveName();
