@@ -990,7 +990,20 @@ void MainWindow::ShowAtStart() {
   // bar at every start).
   const SWP& swp = settings_.Record.swpMain;
   layout()->activate();  // the window's fixed size, for a profile without one
-  move(KeptOnScreen(RectFromSwp(swp)).topLeft());
+  QRect frame = RectFromSwp(swp);
+  // A profile from another font or screen may hold a smaller size than the window has now:
+  // the window is kept on the screen at its real size (the bottom-left corner stays).
+  if (frame.width() < width()) frame.setWidth(width());
+  if (frame.height() < height()) frame.setTop(frame.bottom() - height() + 1);
+  QRect kept = KeptOnScreen(frame);
+  if (kept.topLeft() != frame.topLeft()) {
+    // Brought back onto the screen: with room for a title bar, which the saved size may not
+    // hold (the window manager had not told the frame), so that all of it is on the screen.
+    const int title = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight),
+                               fontMetrics().height() + 8);
+    kept = KeptOnScreen(QRect(kept.topLeft(), QSize(kept.width(), kept.height() + title)));
+  }
+  move(kept.topLeft());
   // The user goes on typing where they were: the window does not take the focus.
   setAttribute(Qt::WA_ShowWithoutActivating, true);
   show();

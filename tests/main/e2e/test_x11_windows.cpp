@@ -170,19 +170,26 @@ TEST_F(WindowsDesktop, TheWindowComesBackWhereItWasClosedAfterThreeRestarts) {
 }
 
 TEST_F(WindowsDesktop, APositionOffEveryScreenIsBroughtOntoTheScreen) {
+  // A first run saves the window's real size; then the position is moved to a second
+  // monitor that is gone.
+  std::string first = StartChecker();
+  ASSERT_FALSE(first.empty()) << ReadFile(dir.File("orthovig.out"));
+  ASSERT_TRUE(CloseChecker(first));
   orthovig::Settings settings;
   ASSERT_EQ(orthovig::GetProfileInfo(0, settings, Profile().c_str()), orthovig::SettingsError::Ok);
-  orthovig::SWP away{};
-  away.x = 5000;  // a second monitor that is gone
+  orthovig::SWP away = settings.Record.swpMain;
+  ASSERT_GT(away.cx, 0);
+  away.x = 5000;
   away.y = -3000;
-  away.cx = 300;
-  away.cy = 120;
   ASSERT_EQ(orthovig::WriteProfileInfo(0, settings, away, Profile().c_str()),
             orthovig::SettingsError::Ok);
   const std::string window = StartChecker();
   ASSERT_FALSE(window.empty()) << ReadFile(dir.File("orthovig.out"));
   Geometry g;
-  ASSERT_TRUE(PollUntil([&] { return (g = WindowGeometry(window)).width > 0; }, After(5000)));
+  EXPECT_TRUE(PollUntil([&] {
+    g = WindowGeometry(window);
+    return g.width > 0 && g.x >= 0 && g.y >= 0 && g.x + g.width <= 1024 && g.y + g.height <= 768;
+  }, After(5000))) << g;
   EXPECT_GE(g.x, 0) << g;
   EXPECT_GE(g.y, 0) << g;
   EXPECT_LE(g.x + g.width, 1024) << g;
