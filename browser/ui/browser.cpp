@@ -616,9 +616,16 @@ bool Browser::Start() {
   const ULONG rc = DosAllocSharedMem(&block_, kSharedBlockName, 4, PAG_COMMIT | PAG_WRITE | PAG_READ);
   if (rc != NO_ERROR) {
     block_ = nullptr;
-    const char* text = rc == ERROR_ALREADY_EXISTS ? kTextCannotRun : kTextSharedMemError;
+    QString text = QString::fromLatin1(rc == ERROR_ALREADY_EXISTS ? kTextCannotRun : kTextSharedMemError);
+    // The program holding the lock is named, so the user knows what to close.
+    const std::string holder =
+        rc == ERROR_ALREADY_EXISTS ? platform::NamedBlockHolder(kSharedBlockName) : std::string();
+    if (!holder.empty()) {
+      text = QStringLiteral("VigDict cannot run at same time as Orthovigil: %1 is running. Close it first.")
+                 .arg(QString::fromLocal8Bit(holder.c_str()));
+    }
     if (services_.messageBox) {
-      (void)services_.messageBox(nullptr, QString::fromLatin1(text),
+      (void)services_.messageBox(nullptr, text,
                                  QString::fromLatin1(kTitleVigDictError), BoxKind::kError);
     }
     return false;
