@@ -235,8 +235,12 @@ std::string XDesktop::StartTerminal(const std::string& title, const std::filesys
                        "exec cat > '" + file.string() + "'"},
                       Env());
   if (!terminal->Valid()) return {};
+  return FocusWindowOf(*terminal);
+}
+
+std::string XDesktop::FocusWindowOf(const Process& program) {
   std::string window;
-  const std::string pid = std::to_string(terminal->Pid());
+  const std::string pid = std::to_string(program.Pid());
   PollUntil(
       [&] {
         std::string out;

@@ -82,6 +82,9 @@ class XDesktop {
   // the focus. Returns the window id as xdotool prints it (decimal), "" on failure.
   std::string StartTerminal(const std::string& title, const std::filesystem::path& file,
                             Process* terminal);
+  // Waits until the started program shows a visible window and activates it until it has
+  // the focus. Returns the window id (decimal), "" when either did not happen in 20 s.
+  std::string FocusWindowOf(const Process& program);
   // Runs xdotool with args on this desktop; true when it succeeded.
   bool Xdotool(const std::vector<std::string>& args);
   // Starts xdotool with args without waiting for it.

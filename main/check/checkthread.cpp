@@ -51,6 +51,9 @@ class CheckerSink final : public WordSink {
   void PostToMainWindow(ULONG message) override {
     (void)WinPostMsg(c_.setup.hwndMain, message, 0, 0);
   }
+  int IsHotKeyChord(MPARAM mp1) override {
+    return IsHotkey(*c_.setup.settings, mp1, [](const char*) {});
+  }
 
  private:
   Checker& c_;
@@ -280,6 +283,13 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       break;
 
     case UM_KEYSTROKE: {
+      // What was typed after the reported word is followed in one window: a key typed in
+      // another (after Alt+Tab, say) means it no longer tells what lies before the caret
+      // there, and Replace would delete that window's text.
+      if (const HWND typing = ::QueryHwndSpell(); typing != c.trailWindow) {
+        ForgetTrail(c.word);
+        c.trailWindow = typing;
+      }
       if (c.idleTimer || s.Record.fResetWord) StopIdleTimer(c, hwnd);
       CheckerSink sink(c);
       ProcessLetter(c.word, s.Record, sink, mp1, mp2);
@@ -292,7 +302,7 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       // to the reported word are no longer known.
       ClearWord(c.word);
       c.word.AppendMode = 1;
-      c.word.TrailCount.store(0);
+      ForgetTrail(c.word);
       return 0;
 
     case UM_STARTIDLETIMER:
@@ -414,8 +424,7 @@ int CheckForAbbreviation(Checker& checker, const char* word) {
     const size_t n = strnlen(word, kReportedWordSize - 1);
     std::memcpy(c.word.ReportedWord, word, n);
     c.word.ReportedWord[n] = 0;
-    c.word.TrailCount.store(1);
-    PlayWord(c, expansion);
+    (void)PlayWord(c, expansion, ReplaceFor::kAbbreviation);
     return 1;
   }
   return 0;

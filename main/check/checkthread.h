@@ -85,8 +85,6 @@ inline constexpr USHORT kDictOpenFailed2 = 2;
 inline constexpr USHORT kDictOpenFailed98 = 98;
 // Status-line texts.
 inline constexpr const char* kClearedSuffix = " has been cleared";
-inline constexpr const char* kPositionUnknownText =
-    "Word not replaced: its position in the window is no longer known";
 
 // ---------------------------------------------------------------------------------------
 // The dictionary as the checker uses it. The program hands in the real engine (libwords);
@@ -168,7 +166,7 @@ struct CheckerSetup {
 struct Checker {
   CheckerSetup setup;                    // see above
   WordState word;                        // checking thread (ProcessLetter); ReportedWord
-                                         // and TrailCount also by PlayWord and the main
+                                         // and the trail also by PlayWord and the main
                                          // window's Match
   std::atomic<HWND> hwndObject{0};       // checking thread: the object window, 0 when none
   std::atomic<HWND> TargetWindow{0};     // PlayWord and CheckForHotkey: where to return
@@ -181,6 +179,8 @@ struct Checker {
   HWND CachedWindow = 0;                 // checking thread: last window CheckModule judged
   ULONG CachedVerdict = 0;               // checking thread: its verdict (1 check, 0 not)
   ULONG idleTimer = 0;                   // checking thread: idle timer running (its id), 0 not
+  HWND trailWindow = 0;                  // checking thread: window of the last key processed;
+                                         // a key in another one forgets the trail
   std::thread thread;                    // main thread: the checking thread
   std::thread soundThread;               // checking thread: the sound server's thread
   std::atomic<bool> threadEnded{false};  // checking thread: CheckSpelling has returned
@@ -239,7 +239,8 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 [[nodiscard]] int CheckForVulgarity(Checker& checker, const char* word);
 
 // 1 when word is an abbreviation and its expansion has been handed to PlayWord
-// (ReportedWord := word, TrailCount := 1). Checking thread.
+// (ReportedWord := word; the trail holds the key that ended it, typed again after the
+// expansion). Checking thread.
 [[nodiscard]] int CheckForAbbreviation(Checker& checker, const char* word);
 
 // 1 when the desktop window is a password field: the entry-field class "#6" with

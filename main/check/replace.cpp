@@ -36,6 +36,10 @@ constexpr UCHAR kScanLeftShift = 42;
 
 constexpr const char* kTooLongText = "Word not replaced: too many keystrokes to play";
 
+// The beep that goes with a refusal while the user types.
+constexpr ULONG kRefusalBeepHz = 880;
+constexpr ULONG kRefusalBeepMs = 150;
+
 bool IsAsciiPunct(UCHAR ch) {
   return (ch >= 0x21 && ch <= 0x2F) || (ch >= 0x3A && ch <= 0x40) || (ch >= 0x5B && ch <= 0x60) ||
          (ch >= 0x7B && ch <= 0x7E);
@@ -179,7 +183,13 @@ PlayResult BuildPlayback(const KeyboardTable& table, LONG deleteCount, const cha
   return PlayResult::kPlayed;
 }
 
-PlayResult PlayWord(Checker& checker, const char* newWord) {
+std::string KeyMissingText(UCHAR missing) {
+  std::string text(1, static_cast<char>(missing));
+  text += " was not found on your keyboard";
+  return text;
+}
+
+PlayResult PlayWord(Checker& checker, const char* newWord, ReplaceFor caller) {
   Checker& c = checker;
   const HWND target = ::QueryHwndSpell();
   c.TargetWindow.store(target);
@@ -188,41 +198,57 @@ PlayResult PlayWord(Checker& checker, const char* newWord) {
   if (vighook::QueryDesktopWindow(target, &info) && info.pid == static_cast<ULONG>(getpid()))
     return PlayResult::kNoTarget;  // one of our own windows
 
-  // Backspaces can only delete the right text while the distance to the word is known.
-  const LONG trail = c.word.TrailCount.load();
-  if (trail <= 0) {
-    SetStatusText(c, kPositionUnknownText);
-    return PlayResult::kPositionUnknown;
+  // Nothing is played: the status line says why, and while the user types (an
+  // abbreviation) a beep says that something was not done.
+  auto refuse = [&](const char* text, PlayResult result) {
+    SetStatusText(c, text);
+    if (caller == ReplaceFor::kAbbreviation && c.setup.beep) c.setup.beep(kRefusalBeepHz, kRefusalBeepMs);
+    return result;
+  };
+
+  char word[kReportedWordSize + 1] = {};
+  std::memcpy(word, c.word.ReportedWord, kReportedWordSize);
+  const ReplacementPlan plan = PlanReplacement(ReadTrail(c.word), word, newWord);
+  switch (plan.verdict) {
+    case PlanVerdict::kSafe:
+      break;
+    case PlanVerdict::kPositionUnknown:
+    case PlanVerdict::kOtherWord:
+      return refuse(PlanRefusalText(plan.verdict), PlayResult::kPositionUnknown);
+    default:
+      return refuse(PlanRefusalText(plan.verdict), PlayResult::kTrailRefused);
+  }
+  // What was typed after the word is typed again: every byte of it needs a key.
+  const std::size_t newLength = std::strlen(newWord ? newWord : "");
+  for (std::size_t i = newLength; i < plan.text.size(); ++i) {
+    if (!FindKey(c.keyboardTable, static_cast<UCHAR>(plan.text[i])))
+      return refuse(PlanRefusalText(PlanVerdict::kNotTypeable), PlayResult::kTrailRefused);
   }
 
-  if (c.setup.lowerMainWindow) c.setup.lowerMainWindow();
-  if (vighook::QueryDesktopFocus() != target) (void)vighook::SetDesktopFocus(target);
-
-  const LONG deleteCount =
-      trail + static_cast<LONG>(strnlen(c.word.ReportedWord, kReportedWordSize));
   UCHAR missing = 0;
   const PlayResult built =
-      BuildPlayback(c.keyboardTable, deleteCount, newWord,
+      BuildPlayback(c.keyboardTable, plan.deleteCount, plan.text.c_str(),
                     c.setup.settings->Record.fFastBackspace != 0, c.playbackQueue, &missing);
   if (built == PlayResult::kKeyMissing) {
-    std::string text(1, static_cast<char>(missing));
-    text += " was not found on your keyboard";
+    const std::string text = KeyMissingText(missing);
+    std::string line = "word is ";
+    line += newWord;
+    line += " \n";
+    Trace(c, line.c_str());
+    if (caller == ReplaceFor::kAbbreviation) return refuse(text.c_str(), built);
     if (c.setup.showMessageBox) {
       c.setup.showMessageBox("Error in Replace", text.c_str());
     } else {
       std::fprintf(stderr, "Error in Replace: %s\n", text.c_str());
     }
-    std::string line = "word is ";
-    line += newWord;
-    line += " \n";
-    Trace(c, line.c_str());
     return built;
   }
-  if (built == PlayResult::kTooLong) {
-    SetStatusText(c, kTooLongText);
-    return built;
-  }
-  c.word.TrailCount.store(0);
+  if (built == PlayResult::kTooLong) return refuse(kTooLongText, built);
+
+  if (c.setup.lowerMainWindow) c.setup.lowerMainWindow();
+  if (vighook::QueryDesktopFocus() != target) (void)vighook::SetDesktopFocus(target);
+  // Once typed, the word and its trail are gone: the place of the next report is learnt anew.
+  ForgetTrail(c.word);
   if (!platform::WinPostMsg(c.hwndObject.load(), UM_PLAYBACK, c.playbackQueue.count, 0))
     return PlayResult::kNotPosted;
   return PlayResult::kPlayed;

@@ -5,6 +5,8 @@
 // queue of keystroke records for the hook library's playback hook.
 #pragma once
 
+#include <string>
+
 #include "main/check/checkthread.h"
 
 namespace orthovig {
@@ -43,21 +45,38 @@ using KeyCharFn = bool (*)(UCHAR scanCode, int shiftLevel, char32_t* character);
 enum class PlayResult {
   kPlayed,           // UM_PLAYBACK posted with the queue
   kNoTarget,         // no typing window yet, or it is the main window: nothing done
-  kPositionUnknown,  // TrailCount was 0 (or less): the word's place in the window is not
-                     // known, nothing played, the status line says so
-  kKeyMissing,       // a character of newWord has no key: "Error in Replace" shown
+  kPositionUnknown,  // the place of the word in the window is not known (or the word is
+                     // not the one last reported there): nothing played, the status line
+                     // says so
+  kTrailRefused,     // a line end or tab, or something that cannot be typed again, follows
+                     // the word, or too much does: nothing played, the status line says so
+  kKeyMissing,       // a character of newWord has no key: "Error in Replace" (Replace) or
+                     // the status line and a beep (abbreviation)
   kTooLong,          // the queue would not fit its 200 records: nothing played
   kNotPosted,        // the object window did not take UM_PLAYBACK
 };
 
-// Replaces ReportedWord and the TrailCount keys typed after it by newWord (code-page bytes,
-// zero-terminated) in the window that had the last keystroke: TargetWindow := that window,
-// the main window lowered and the focus given to the target, the queue built (Backspace
-// pairs, then each character with Shift where needed; times as fFastBackspace asks),
-// TrailCount := 0, UM_PLAYBACK posted to the object window. The checking thread then
-// plays it with the input hooks released. Main thread (Replace) or checking thread
-// (abbreviations); never both at once.
-PlayResult PlayWord(Checker& checker, const char* newWord);
+// Who asks for a replacement: the user with Replace in the main window (main thread), or
+// an abbreviation being expanded while the user types (checking thread). While the user
+// types, no message box may take the focus: failures go to the status line with a beep.
+enum class ReplaceFor { kReplace, kAbbreviation };
+
+// Status-line text when a character of the new word has no key: "C was not found on your
+// keyboard". Any thread.
+[[nodiscard]] std::string KeyMissingText(UCHAR missing);
+
+// Replaces ReportedWord in the window that had the last keystroke by newWord (code-page
+// bytes, zero-terminated), keeping what was typed after it: the decision is
+// PlanReplacement's (wordassembler.h) on the trail; when it is safe, TargetWindow := that
+// window, the main window lowered and the focus given to the target, the queue built
+// (Backspaces over the word and the trail, then the new word and the trail again, Shift
+// where needed; times as fFastBackspace asks), the trail forgotten, UM_PLAYBACK posted to
+// the object window, which plays it with the input hooks released. When it is not safe,
+// nothing is played, the trail is kept and the status line says why (with a beep for an
+// abbreviation). Main thread (Replace) or checking thread (abbreviations); never both at
+// once.
+PlayResult PlayWord(Checker& checker, const char* newWord,
+                    ReplaceFor caller = ReplaceFor::kReplace);
 
 // Builds the queue of PlayWord into queue without side effects: deleteCount Backspace
 // pairs, then newWord. Returns kPlayed, kPositionUnknown (deleteCount <= 0), kKeyMissing

@@ -122,6 +122,14 @@ void Harness::Stop() {
   WaitCheckingThread(checker);
 }
 
+bool Harness::KeysAnswered(size_t keys, int ms) {
+  return PumpUntil([&] { return Count(UM_KEYPROCESSED) + Count(UM_MISSPELLED) >= keys; }, ms);
+}
+
+bool Harness::PlaybacksDone(ULONG n) {
+  return PumpUntil([&] { return checker.playbacksDone.load() >= n; });
+}
+
 bool Harness::PumpUntil(const std::function<bool()>& done, int ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!done()) {

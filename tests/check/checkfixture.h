@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -14,6 +15,7 @@
 #include "main/check/checkthread.h"
 #include "platform/messages.h"
 #include "testing/tempdir.h"
+#include "testing/xdesktop.h"
 
 namespace check_test {
 
@@ -62,6 +64,11 @@ class Harness {
   std::vector<QMSG> Received(ULONG msg) const;
   size_t Count(ULONG msg) const { return Received(msg).size(); }
   std::string StatusText() const;
+  // Pumps until keys notifications (UM_KEYPROCESSED or UM_MISSPELLED) came in all: every
+  // key press forwarded to the checker is answered by exactly one.
+  bool KeysAnswered(size_t keys, int ms = 30000);
+  // Pumps until the checking thread has finished n playbacks.
+  bool PlaybacksDone(ULONG n);
 
   Settings settings;
   MemoryDictionary dictionary{{"hello", "world", "spelling", "the", "cow", "word", "this"}};
@@ -78,6 +85,29 @@ class Harness {
 
  private:
   bool started_ = false;
+};
+
+// A private X desktop (Xvfb with openbox) shared by the tests of one suite, with the x11
+// hooks pointed at it; the base of the suites that type into real programs. Base is the
+// test framework's fixture class.
+template <class Base>
+class X11DesktopSuite : public Base {
+ protected:
+  static void SetUpTestSuite() {
+    desktop_ = new testing_support::XDesktop;
+    ready_ = desktop_->Start(&why_);
+    if (!ready_) return;
+    setenv("DISPLAY", desktop_->Display().c_str(), 1);
+    setenv("ORTHOVIGIL_HOOK", "x11", 1);
+  }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
+  }
+
+  static inline testing_support::XDesktop* desktop_ = nullptr;
+  static inline bool ready_ = false;
+  static inline std::string why_;
 };
 
 }  // namespace check_test

@@ -70,7 +70,7 @@ TEST_F(CheckThreadTest, MisspelledWordIsReportedAndKnownWordsAreNot) {
   Type("hello speling teh ");
   ASSERT_EQ(h_.Count(UM_MISSPELLED), 1u);
   EXPECT_EQ(Reported(), "speling");
-  EXPECT_EQ(h_.checker.word.TrailCount.load(), 5) << "the space and \"teh \"";
+  EXPECT_EQ(std::string(ReadTrail(h_.checker.word).text), " teh ") << "the space and \"teh \"";
   EXPECT_EQ(h_.dictionary.LookedUp(), (std::vector<std::string>{"hello", "speling"}))
       << "a three-letter word is not looked up";
   EXPECT_EQ(h_.Received(UM_MISSPELLED)[0].hwnd, h_.main);
@@ -224,7 +224,7 @@ TEST_F(CheckThreadTest, PasswordFieldIsNotCheckedButAbbreviationsExpand) {
   EXPECT_TRUE(h_.dictionary.LookedUp().empty()) << "nothing typed there reaches the dictionary";
   SimSetWindowText(field, "");
   Type("btw ");
-  EXPECT_TRUE(TextBecomes(field, "by the way")) << SimWindowText(field);
+  EXPECT_TRUE(TextBecomes(field, "by the way ")) << SimWindowText(field);
   // The same class without the style bit is an ordinary entry field.
   const HWND entry = SimCreateWindow({"browser", 4343, "Search", "#6", 0});
   SimSetFocus(entry);
@@ -295,13 +295,14 @@ TEST_F(CheckThreadTest, IdleResetClearsTheWordAndSaysSo) {
 }
 
 TEST_F(CheckThreadTest, AbbreviationIsReplacedByItsExpansion) {
-  SetList(h_.settings.Abbreviations, {"btw", "asap"});
-  SetList(h_.settings.ExpandsTo, {"by the way"});  // asap has no expansion
+  SetList(h_.settings.Abbreviations, {"btw", "brb", "asap"});
+  SetList(h_.settings.ExpandsTo, {"by the way", "be right back"});  // asap has none
   ASSERT_TRUE(h_.Start());
   ASSERT_EQ(BuildKeyboardTable(h_.checker), 0);
   Type("I said btw ");
-  ASSERT_TRUE(TextBecomes(editor_, "I said by the way")) << SimWindowText(editor_);
-  // 4 Backspace pairs (the abbreviation and the space after it), then the expansion.
+  ASSERT_TRUE(TextBecomes(editor_, "I said by the way ")) << SimWindowText(editor_);
+  // 4 Backspace pairs (the abbreviation and the space after it), then the expansion and the
+  // space again.
   const auto played = SimPlayedRecords();
   ASSERT_GE(played.size(), 10u);
   int backspaces = 0;
@@ -310,15 +311,43 @@ TEST_F(CheckThreadTest, AbbreviationIsReplacedByItsExpansion) {
       ++backspaces;
   EXPECT_EQ(backspaces, 4);
   EXPECT_STREQ(h_.checker.word.ReportedWord, "btw");
-  EXPECT_EQ(h_.checker.word.TrailCount.load(), 0) << "after a replacement the distance is unknown";
+  EXPECT_EQ(ReadTrail(h_.checker.word).state, TrailState::kUnknown)
+      << "after a replacement the distance is unknown";
   EXPECT_TRUE(SimInstalled(SimHook::kInput)) << "the hooks are back after the playback";
   // Keys typed after the playback are checked again; an abbreviation without an
   // expansion is an ordinary word.
   const size_t before = h_.Count(UM_MISSPELLED);
-  Type(" asap wrnog ");
+  Type("asap wrnog ");
   EXPECT_EQ(h_.Count(UM_MISSPELLED) - before, 2u);
   EXPECT_EQ(Reported(), "wrnog");
   EXPECT_EQ(SimWindowText(editor_), "I said by the way asap wrnog ");
+  // The separator is typed again whatever it was.
+  Type("brb,");
+  ASSERT_TRUE(TextBecomes(editor_, "I said by the way asap wrnog be right back,"))
+      << SimWindowText(editor_);
+}
+
+TEST_F(CheckThreadTest, AbbreviationThatCannotBePlayedSaysSoWithoutABox) {
+  SetList(h_.settings.Abbreviations, {"brb", "tm"});
+  SetList(h_.settings.ExpandsTo, {"be right back", "trade\xB8mark"});  // no key types 0xB8
+  std::vector<std::string> boxes;
+  std::vector<ULONG> beeps;
+  h_.checker.setup.showMessageBox = [&](const char*, const char* text) { boxes.push_back(text); };
+  h_.checker.setup.beep = [&](ULONG freq, ULONG) { beeps.push_back(freq); };
+  ASSERT_TRUE(h_.Start());
+  ASSERT_EQ(BuildKeyboardTable(h_.checker), 0);
+  // Ended by Enter: the line end cannot be typed again, nothing is played.
+  Type("brb\n");
+  ASSERT_TRUE(h_.PumpUntil([&] { return beeps.size() == 1; }));
+  EXPECT_EQ(h_.StatusText(), PlanRefusalText(PlanVerdict::kLineEnd));
+  // A character without a key.
+  Type("tm ");
+  ASSERT_TRUE(h_.PumpUntil([&] { return beeps.size() == 2; }));
+  EXPECT_EQ(h_.StatusText(), KeyMissingText(0xB8));
+  Type("ok");
+  EXPECT_EQ(SimWindowText(editor_), "brb\ntm ok") << "the user's text is left as typed";
+  EXPECT_TRUE(boxes.empty()) << "no box takes the focus while the user types";
+  EXPECT_EQ(h_.checker.playbacksDone.load(), 0u);
 }
 
 TEST_F(CheckThreadTest, ReplaceTypesTheNewWordOverTheReportedOne) {
@@ -328,11 +357,32 @@ TEST_F(CheckThreadTest, ReplaceTypesTheNewWordOverTheReportedOne) {
   ASSERT_EQ(Reported(), "helo");
   EXPECT_EQ(PlayWord(h_.checker, "Hello!"), PlayResult::kPlayed);
   EXPECT_EQ(h_.checker.TargetWindow.load(), editor_);
-  EXPECT_TRUE(TextBecomes(editor_, "say Hello!")) << SimWindowText(editor_);
+  EXPECT_TRUE(TextBecomes(editor_, "say Hello! ")) << SimWindowText(editor_);
   // A second replacement does not know where the word is any more: nothing is typed.
   EXPECT_EQ(PlayWord(h_.checker, "hullo"), PlayResult::kPositionUnknown);
   EXPECT_EQ(h_.StatusText(), kPositionUnknownText);
-  EXPECT_EQ(SimWindowText(editor_), "say Hello!");
+  EXPECT_EQ(SimWindowText(editor_), "say Hello! ");
+}
+
+TEST_F(CheckThreadTest, ReplaceKeepsWhatWasTypedAfterTheWord) {
+  ASSERT_TRUE(h_.Start());
+  ASSERT_EQ(BuildKeyboardTable(h_.checker), 0);
+  Type("I hvae a cat, \bOK");
+  ASSERT_EQ(Reported(), "hvae");
+  EXPECT_EQ(PlayWord(h_.checker, "have"), PlayResult::kPlayed);
+  EXPECT_TRUE(TextBecomes(editor_, "I have a cat,OK")) << SimWindowText(editor_);
+
+  // A line typed after the word: nothing is played, the status line says why.
+  Type(" wrnog\nnext");
+  ASSERT_EQ(Reported(), "wrnog");
+  EXPECT_EQ(PlayWord(h_.checker, "wrong"), PlayResult::kTrailRefused);
+  EXPECT_EQ(h_.StatusText(), PlanRefusalText(PlanVerdict::kLineEnd));
+  // Another word chosen in the main window than the one the trail follows.
+  Type(" wrnog ");
+  std::strcpy(h_.checker.word.ReportedWord, "helo");
+  EXPECT_EQ(PlayWord(h_.checker, "hello"), PlayResult::kPositionUnknown);
+  EXPECT_EQ(h_.StatusText(), PlanRefusalText(PlanVerdict::kOtherWord));
+  EXPECT_EQ(SimWindowText(editor_), "I have a cat,OK wrnog\nnext wrnog ");
 }
 
 TEST_F(CheckThreadTest, ThreeRecordQueueIsPlayedInOrder) {
@@ -361,19 +411,34 @@ TEST_F(CheckThreadTest, UpDownAndClicksMakeTheDistanceUnknown) {
   ASSERT_EQ(BuildKeyboardTable(h_.checker), 0);
   Type("helo ");
   ASSERT_TRUE(SimPress(platform::XK_Up));
-  ASSERT_TRUE(h_.PumpUntil([&] { return h_.checker.word.TrailCount.load() == 0; }));
+  ASSERT_TRUE(h_.PumpUntil(
+      [&] { return ReadTrail(h_.checker.word).state == TrailState::kUnknown; }));
   EXPECT_EQ(PlayWord(h_.checker, "hello"), PlayResult::kPositionUnknown);
   EXPECT_EQ(SimWindowText(editor_), "helo ");
 
   Type("x wrnog ab");
   ASSERT_EQ(Reported(), "wrnog");
-  EXPECT_EQ(h_.checker.word.TrailCount.load(), 3);
+  EXPECT_EQ(std::string(ReadTrail(h_.checker.word).text), " ab");
   SimClick(1);
-  ASSERT_TRUE(h_.PumpUntil([&] { return h_.checker.word.TrailCount.load() == 0; }));
+  ASSERT_TRUE(h_.PumpUntil(
+      [&] { return ReadTrail(h_.checker.word).state == TrailState::kUnknown; }));
   EXPECT_EQ(h_.checker.word.WordLength, 0) << "the word being typed is forgotten";
   Type("cd ");
   EXPECT_EQ(h_.Count(UM_MISSPELLED), 2u) << "\"cd\" is not \"abcd\"";
   EXPECT_EQ(PlayWord(h_.checker, "wrong"), PlayResult::kPositionUnknown);
+}
+
+TEST_F(CheckThreadTest, KeysInAnotherWindowForgetWhereTheWordWas) {
+  ASSERT_TRUE(h_.Start());
+  ASSERT_EQ(BuildKeyboardTable(h_.checker), 0);
+  Type("say helo ");
+  ASSERT_EQ(Reported(), "helo");
+  const HWND other = SimCreateWindow({"terminal", 4444, "Shell", "Term", 0});
+  SimSetFocus(other);
+  Type("ls ");
+  EXPECT_EQ(PlayWord(h_.checker, "hello"), PlayResult::kPositionUnknown);
+  EXPECT_EQ(SimWindowText(other), "ls ") << "the other window's text is left alone";
+  EXPECT_EQ(SimWindowText(editor_), "say helo ");
 }
 
 TEST_F(CheckThreadTest, HotKeyChordIsTakenFromTheWindow) {

@@ -29,20 +29,8 @@ using testing_support::XDesktop;
 
 constexpr char kTitle[] = "Orthovigil checker terminal";
 
-class X11CheckTest : public ::testing::Test {
+class X11CheckTest : public X11DesktopSuite<::testing::Test> {
  protected:
-  static void SetUpTestSuite() {
-    desktop_ = new XDesktop;
-    ready_ = desktop_->Start(&why_);
-    if (!ready_) return;
-    setenv("DISPLAY", desktop_->Display().c_str(), 1);
-    setenv("ORTHOVIGIL_HOOK", "x11", 1);
-  }
-  static void TearDownTestSuite() {
-    delete desktop_;
-    desktop_ = nullptr;
-  }
-
   void SetUp() override {
     ASSERT_TRUE(ready_) << why_;
     h_ = std::make_unique<Harness>();
@@ -65,20 +53,12 @@ class X11CheckTest : public ::testing::Test {
 
   bool Xdotool(const std::vector<std::string>& args) { return desktop_->Xdotool(args); }
   // Waits until every key of text (lower case, no Shift) was answered by the checker.
-  bool Answered(size_t keys) {
-    return h_->PumpUntil(
-        [&] { return h_->Count(UM_KEYPROCESSED) + h_->Count(UM_MISSPELLED) >= keys; }, 30000);
-  }
+  bool Answered(size_t keys) { return h_->KeysAnswered(keys); }
   bool FileHolds(const std::string& text) {
     return PollUntil([&] { return ReadFile(file_) == text; }, After(20000));
   }
-  bool PlaybacksDone(ULONG n) {
-    return h_->PumpUntil([&] { return h_->checker.playbacksDone.load() >= n; });
-  }
+  bool PlaybacksDone(ULONG n) { return h_->PlaybacksDone(n); }
 
-  static XDesktop* desktop_;
-  static bool ready_;
-  static std::string why_;
   WordsDictionary words_;
   std::unique_ptr<Harness> h_;
   std::filesystem::path file_;
@@ -86,9 +66,6 @@ class X11CheckTest : public ::testing::Test {
   std::string window_;
 };
 
-XDesktop* X11CheckTest::desktop_ = nullptr;
-bool X11CheckTest::ready_ = false;
-std::string X11CheckTest::why_;
 
 TEST_F(X11CheckTest, MisspellingIsReportedWithItsWindow) {
   Start();
@@ -117,12 +94,12 @@ TEST_F(X11CheckTest, AbbreviationIsExpandedInTheTerminal) {
   Start();
   ASSERT_TRUE(Xdotool({"type", "--delay", "0", "i said btw "}));
   ASSERT_TRUE(PlaybacksDone(1));
-  ASSERT_TRUE(Xdotool({"type", "--delay", "0", " ok"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "0", "ok"}));
   ASSERT_TRUE(Xdotool({"key", "Return"}));
   EXPECT_TRUE(FileHolds("i said by the way ok\n")) << "got \"" << ReadFile(file_) << "\"";
   // The played keys were not observed: the only keys answered are the user's.
-  EXPECT_TRUE(Answered(11 + 3 + 1));
-  EXPECT_EQ(h_->Count(UM_KEYPROCESSED) + h_->Count(UM_MISSPELLED), 15u);
+  EXPECT_TRUE(Answered(11 + 2 + 1));
+  EXPECT_EQ(h_->Count(UM_KEYPROCESSED) + h_->Count(UM_MISSPELLED), 14u);
 }
 
 TEST_F(X11CheckTest, ReplaceTypesTheMatchOverTheMisspelling) {
@@ -133,7 +110,7 @@ TEST_F(X11CheckTest, ReplaceTypesTheMatchOverTheMisspelling) {
   EXPECT_EQ(PlayWord(h_->checker, "Hello!"), PlayResult::kPlayed);
   ASSERT_TRUE(PlaybacksDone(1));
   ASSERT_TRUE(Xdotool({"key", "Return"}));
-  EXPECT_TRUE(FileHolds("say Hello!\n")) << "got \"" << ReadFile(file_) << "\"";
+  EXPECT_TRUE(FileHolds("say Hello! \n")) << "got \"" << ReadFile(file_) << "\"";
 }
 
 TEST_F(X11CheckTest, HotKeyChordNeverReachesTheTerminal) {
@@ -172,9 +149,10 @@ TEST_F(X11CheckTest, ClickForgetsWhereTheWordWas) {
   Start();
   ASSERT_TRUE(Xdotool({"type", "--delay", "0", "wrold ab"}));
   ASSERT_TRUE(Answered(8));
-  ASSERT_EQ(h_->checker.word.TrailCount.load(), 3);
+  ASSERT_EQ(std::string(ReadTrail(h_->checker.word).text), " ab");
   ASSERT_TRUE(Xdotool({"mousemove", "--window", window_, "20", "20", "click", "1"}));
-  ASSERT_TRUE(h_->PumpUntil([&] { return h_->checker.word.TrailCount.load() == 0; }));
+  ASSERT_TRUE(h_->PumpUntil(
+      [&] { return ReadTrail(h_->checker.word).state == TrailState::kUnknown; }));
   EXPECT_EQ(PlayWord(h_->checker, "world"), PlayResult::kPositionUnknown);
   EXPECT_EQ(h_->StatusText(), kPositionUnknownText);
   ASSERT_TRUE(Xdotool({"key", "Return"}));

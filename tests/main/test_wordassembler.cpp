@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/keys.h"
 
 namespace orthovig {
@@ -65,9 +66,81 @@ KeyEvent VirtualEvent(unsigned scan, USHORT vk, USHORT extraFlags = 0, USHORT ch
   return MakeEvent(KC_VIRTUALKEY | KC_SCANCODE | extraFlags, scan, ch, vk);
 }
 
+// A key as the hook library hands it over: a desktop key event (X key code, keysym,
+// modifiers, composed character) through the same translation.
+KeyEvent DesktopEvent(ULONG keycode, ULONG keysym, ULONG modifiers, char32_t character) {
+  DesktopKey key;
+  key.keycode = keycode;
+  key.keysym = keysym;
+  key.modifiers = modifiers;
+  key.character = character;
+  const WmCharParams wm = TranslateKey(key, platform::CP_850);
+  return {platform::MPFROMLONG(wm.mp1), platform::MPFROMLONG(wm.mp2)};
+}
+
+struct NamedKey {
+  const char* name;
+  ULONG keycode;  // X key code (Linux key code + 8)
+  ULONG keysym;
+  ULONG modifiers;
+  char32_t character;
+};
+
+constexpr ULONG kSuper = 0xFFEB;
+constexpr ULONG kMenu = 0xFF67;
+constexpr ULONG kLevel5 = 0xFE11;
+
+const NamedKey kNamedKeys[] = {
+    {"Home", 110, XK_Home, 0, 0},
+    {"End", 115, XK_End, 0, 0},
+    {"PgUp", 112, XK_Prior, 0, 0},
+    {"PgDn", 117, XK_Next, 0, 0},
+    {"KPHome", 79, XK_KP_Home, 0, 0},
+    {"KPLeft", 83, XK_KP_Left, 0, 0},
+    {"KPDelete", 91, XK_KP_Delete, 0, 0},
+    {"KPDecimal", 91, XK_KP_Decimal, KMOD_NUMLOCK, U'.'},
+    {"GreyDel", 119, XK_Delete, 0, 0},
+    {"Ctrl+Left", 113, XK_Left, KMOD_CTRL, 0},
+    {"Ctrl+Right", 114, XK_Right, KMOD_CTRL, 0},
+    {"Ctrl+Home", 110, XK_Home, KMOD_CTRL, 0},
+    {"Ctrl+End", 115, XK_End, KMOD_CTRL, 0},
+    {"Ctrl+BS", 22, XK_BackSpace, KMOD_CTRL, 0},
+    {"Ctrl+Del", 119, XK_Delete, KMOD_CTRL, 0},
+    {"Caps", 66, XK_Caps_Lock, 0, 0},
+    {"NumLock", 77, XK_Num_Lock, 0, 0},
+    {"ScrollLock", 78, XK_Scroll_Lock, 0, 0},
+    {"Esc", 9, XK_Escape, 0, 0},
+    {"F1", 67, XK_F1, 0, 0},
+    {"F12", 96, XK_F1 + 11, 0, 0},
+    {"F24", 202, XK_F24, 0, 0},
+    {"Super", 133, kSuper, 0, 0},
+    {"Menu", 135, kMenu, 0, 0},
+    {"Insert", 118, XK_Insert, 0, 0},
+    {"Pause", 127, XK_Pause, 0, 0},
+    {"Print", 107, XK_Print, 0, 0},
+    {"AltGr", 108, XK_ISO_Level3_Shift, 0, 0},
+    {"ModeSwitch", 108, XK_Mode_switch, 0, 0},
+    {"Level5", 108, kLevel5, 0, 0},
+    {"Level5Virtual", 203, kLevel5, 0, 0},
+    {"LeftCtrl", 37, XK_Control_L, 0, 0},
+    {"LeftAlt", 64, XK_Alt_L, 0, 0},
+    {"RightShift", 62, XK_Shift_R, 0, 0},
+    {"Alt+Tab", 23, XK_Tab, KMOD_ALT, 0},
+    {"Shift+Tab", 23, XK_ISO_Left_Tab, KMOD_SHIFT, 0},
+    {"Shift+Insert", 118, XK_Insert, KMOD_SHIFT, 0},
+    {"Ctrl+v", 55, 'v', KMOD_CTRL, U'\x16'},
+    {"Ctrl+Alt+p", 33, 'p', KMOD_CTRL | KMOD_ALT, U'\x10'},
+    {"Alt+f", 41, 'f', KMOD_ALT, U'f'},
+    {"AltGr+q", 24, '@', KMOD_ALTGR, U'@'},         // German: @
+    {"AltGr+e", 26, 0xE9, KMOD_ALTGR, U'\u00E9'},    // us altgr-intl: e-acute
+    {"AltGr+E", 26, 0x20AC, KMOD_ALTGR, U'\u20AC'},  // German: the euro sign, not in 850
+    {"KPEnter", 104, XK_KP_Enter, 0, 0},
+};
+
 // Turns a script into key events: plain characters are typed as they stand; named keys go
 // in braces: {BS} {Left} {Right} {Del} (keypad) {Up} {Down} {Shift} {Ctrl} {Tab} {Enter},
-// {Ctrl+x} and {Alt+x} for a character typed with a modifier.
+// {Ctrl+x} and {Alt+x} for a character typed with a modifier, and the desktop keys of
+// kNamedKeys by name.
 std::vector<KeyEvent> Keys(const std::string& script) {
   std::vector<KeyEvent> out;
   for (std::size_t i = 0; i < script.size(); ++i) {
@@ -78,7 +151,13 @@ std::vector<KeyEvent> Keys(const std::string& script) {
     const std::size_t end = script.find('}', i);
     const std::string name = script.substr(i + 1, end - i - 1);
     i = end;
-    if (name == "BS") out.push_back(VirtualEvent(SC_BACKSPACE, VK_BACKSPACE, KC_CHAR, 8));
+    const NamedKey* named = nullptr;
+    for (const NamedKey& k : kNamedKeys)
+      if (name == k.name) named = &k;
+    if (named) {
+      out.push_back(
+          DesktopEvent(named->keycode, named->keysym, named->modifiers, named->character));
+    } else if (name == "BS") out.push_back(VirtualEvent(SC_BACKSPACE, VK_BACKSPACE, KC_CHAR, 8));
     else if (name == "Left") out.push_back(VirtualEvent(SC_LEFT, VK_LEFT));
     else if (name == "Right") out.push_back(VirtualEvent(SC_RIGHT, VK_RIGHT));
     else if (name == "Del") out.push_back(VirtualEvent(SC_KP_DELETE, VK_DELETE));
@@ -110,12 +189,16 @@ struct RecordingSink : WordSink {
     calls.push_back(std::string("A(") + word + ")");
     if (abbreviations.count(word) == 0) return 0;
     std::strcpy(state->ReportedWord, word);
-    state->TrailCount = 1;
     return 1;
   }
   int CheckModule() override {
     calls.push_back("M");
     return moduleVerdict;
+  }
+  // Ctrl+Alt+P is the hot key.
+  int IsHotKeyChord(MPARAM mp1) override {
+    const ULONG p1 = platform::LONGFROMMP(mp1);
+    return ((p1 >> 24) & 0xFF) == 0x19 && (p1 & KC_CTRL) && (p1 & KC_ALT) ? 1 : 0;
   }
   int CheckForVulgarity(char* word) override {
     calls.push_back(std::string("V(") + word + ")");
@@ -185,7 +268,8 @@ TEST_F(WordAssemblerTest, MisspelledWordIsReportedOnce) {
   EXPECT_EQ(sink.misspelled, 1);
   EXPECT_EQ(sink.keyprocessed, 7) << "no UM_KEYPROCESSED for the key that reported";
   EXPECT_STREQ(state.ReportedWord, "speling");
-  EXPECT_EQ(state.TrailCount.load(), 1);
+  EXPECT_EQ(ReadTrail(state).state, TrailState::kKnown);
+  EXPECT_EQ(std::string(ReadTrail(state).text), " ");
   EXPECT_EQ(state.WordCursor, 0);
   EXPECT_EQ(state.WordLength, 0);
   for (char b : state.WordBuffer) EXPECT_EQ(b, 0);
@@ -252,6 +336,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "A(abdx) M V(abdx) F(abdx)"},
         WordCase{"UpForgetsWord", "wor{Up}ds ", 1, 1, 2, "A(ds) M V(ds) F(ds)"},
         WordCase{"DownForgetsWord", "wor{Down}ds ", 1, 1, 2, "A(ds) M V(ds) F(ds)"},
+        WordCase{"HomeEndsWord", "word{Home}", 1, 1, 4, "A(word) M V(word) F(word)"},
+        WordCase{"CtrlLeftForgetsWord", "wor{Ctrl+Left}ds ", 1, 1, 2, "A(ds) M V(ds) F(ds)"},
+        WordCase{"LockAndFunctionKeysKeepWord", "wo{Caps}{F1}{Esc}{Insert}{Super}rd ", 1, 1, 4,
+                 "A(word) M V(word) F(word)"},
+        WordCase{"AltGrKeepsWord", "wo{AltGr}rd ", 1, 1, 4, "A(word) M V(word) F(word)"},
         WordCase{"Vulgar", "Fuck ", 1, 1, 4, "A(Fuck) M V(Fuck)"},
         WordCase{"AbbreviationBeforeLengthAndWindow", "ty ", 1, 1, 4, "A(ty)"},
         WordCase{"EmptyWordAtEverySeparator", "  ", 1, 1, 4, "A() A()"}),
@@ -293,43 +382,195 @@ TEST_F(WordAssemblerTest, ReportedWordHoldsOnlyTheWord) {
   for (int i = 7; i < kReportedWordSize; ++i) EXPECT_EQ(state.ReportedWord[i], 0) << i;
 }
 
-// TrailCount after each key of a script; a fresh state starts at 0.
+// How each key is taken: the keys as the hook library hands them over.
+struct KindCase {
+  const char* key;
+  KeyKind kind;
+};
+
+TEST_F(WordAssemblerTest, KeyKinds) {
+  const KindCase cases[] = {
+      {"a", KeyKind::kLetter},           {"'", KeyKind::kLetter},
+      {" ", KeyKind::kSeparator},        {".", KeyKind::kSeparator},
+      {"{Enter}", KeyKind::kSeparator},  {"{Tab}", KeyKind::kSeparator},
+      {"{KPEnter}", KeyKind::kSeparator}, {"{Shift+Tab}", KeyKind::kSeparator},
+      {"{KPDecimal}", KeyKind::kSeparator}, {"{GreyDel}", KeyKind::kSeparator},
+      {"{LeftCtrl}", KeyKind::kSeparator}, {"{LeftAlt}", KeyKind::kSeparator},
+      {"{BS}", KeyKind::kBackspace},     {"{Left}", KeyKind::kLeft},
+      {"{KPLeft}", KeyKind::kLeft},      {"{Right}", KeyKind::kRight},
+      {"{Del}", KeyKind::kKeypadDelete}, {"{KPDelete}", KeyKind::kKeypadDelete},
+      {"{Up}", KeyKind::kForget},        {"{Down}", KeyKind::kForget},
+      {"{Home}", KeyKind::kMoveAway},    {"{End}", KeyKind::kMoveAway},
+      {"{PgUp}", KeyKind::kMoveAway},    {"{PgDn}", KeyKind::kMoveAway},
+      {"{KPHome}", KeyKind::kMoveAway},  {"{Ctrl+Left}", KeyKind::kForget},
+      {"{Ctrl+Right}", KeyKind::kForget}, {"{Ctrl+Home}", KeyKind::kMoveAway},
+      {"{Ctrl+End}", KeyKind::kMoveAway}, {"{Ctrl+BS}", KeyKind::kForget},
+      {"{Ctrl+Del}", KeyKind::kForget},
+      {"{Shift}", KeyKind::kShiftKey},   {"{RightShift}", KeyKind::kShiftKey},
+      {"{AltGr}", KeyKind::kShiftKey},   {"{ModeSwitch}", KeyKind::kShiftKey},
+      {"{Level5}", KeyKind::kShiftKey},
+      {"{Level5Virtual}", KeyKind::kTypesNothing}, {"{Caps}", KeyKind::kTypesNothing},
+      {"{NumLock}", KeyKind::kTypesNothing}, {"{ScrollLock}", KeyKind::kTypesNothing},
+      {"{Esc}", KeyKind::kTypesNothing}, {"{F1}", KeyKind::kTypesNothing},
+      {"{F12}", KeyKind::kTypesNothing}, {"{F24}", KeyKind::kTypesNothing},
+      {"{Super}", KeyKind::kTypesNothing}, {"{Menu}", KeyKind::kTypesNothing},
+      {"{Insert}", KeyKind::kTypesNothing}, {"{Pause}", KeyKind::kTypesNothing},
+      {"{Print}", KeyKind::kTypesNothing}, {"{Alt+Tab}", KeyKind::kTypesNothing},
+      {"{Ctrl+v}", KeyKind::kChord},     {"{Ctrl+s}", KeyKind::kChord},
+      {"{Alt+f}", KeyKind::kChord},      {"{Shift+Insert}", KeyKind::kChord},
+      {"{Ctrl+Alt+p}", KeyKind::kSeparator},  // the hot key: ends the word, edits nothing
+      {"{AltGr+q}", KeyKind::kSeparator}, {"{AltGr+e}", KeyKind::kLetter},
+      {"{AltGr+E}", KeyKind::kSeparator},
+  };
+  for (const KindCase& c : cases) {
+    const std::vector<KeyEvent> events = Keys(c.key);
+    ASSERT_EQ(events.size(), 1u) << c.key;
+    EXPECT_EQ(ClassifyKey(events[0].mp1, events[0].mp2, settings, sink), c.kind) << c.key;
+  }
+}
+
+// The trail after a whole script: what follows the last reported word ("speling" or
+// "wrold" unless said otherwise), as far as the keys tell.
 struct TrailCase {
   const char* name;
-  const char* script;
-  std::vector<LONG> expected;
+  std::string script;
+  TrailState state;
+  std::string text;  // kKnown: the bytes after the word
+  std::string word;  // the word the trail follows, when it matters ("" not looked at)
 };
 void PrintTo(const TrailCase& c, std::ostream* os) { *os << c.name; }
 
-class TrailCountTest : public WordAssemblerTest,
-                       public ::testing::WithParamInterface<TrailCase> {};
+class TrailTest : public WordAssemblerTest, public ::testing::WithParamInterface<TrailCase> {};
 
-TEST_P(TrailCountTest, AfterEachKey) {
+TEST_P(TrailTest, AfterScript) {
   const TrailCase& c = GetParam();
-  const std::vector<KeyEvent> events = Keys(c.script);
-  ASSERT_EQ(events.size(), c.expected.size());
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    ProcessLetter(state, settings, sink, events[i].mp1, events[i].mp2);
-    EXPECT_EQ(state.TrailCount.load(), c.expected[i]) << "after key " << i << " of " << c.script;
+  Feed(c.script);
+  const Trail t = ReadTrail(state);
+  EXPECT_EQ(t.state, c.state) << c.script;
+  if (c.state == TrailState::kKnown) {
+    EXPECT_EQ(std::string(t.text, static_cast<std::size_t>(t.length)), c.text) << c.script;
+  }
+  if (!c.word.empty()) {
+    EXPECT_STREQ(t.word, c.word.c_str());
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Scripts, TrailCountTest,
+    Scripts, TrailTest,
     ::testing::Values(
-        TrailCase{"UnknownStaysZero", "abc d", {0, 0, 0, 0, 0}},
-        TrailCase{"CountsAfterReport", "speling ab.", {0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}},
-        TrailCase{"BackspaceBelowZeroAndBack", "{BS}ab", {-1, 0, 0}},
-        TrailCase{"LeftBelowZeroAndBack", "{Left}ab", {-1, 0, 0}},
-        TrailCase{"CtrlWordEndDoesNotCount", "speling ab{Ctrl+s}c{Ctrl+s}",
-                  {0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 4, 4}},
-        TrailCase{"CursorKeys", "speling ab{Left}{BS}c{Right}{Del}",
-                  {0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 2, 1, 1, 2, 2}},
-        TrailCase{"UpAfterReport", "speling {Up}a", {0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
-        TrailCase{"DownAfterReport", "speling {Down}a", {0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
-        TrailCase{"ReportByCtrlKeySetsOne", "speling{Ctrl+s}", {0, 0, 0, 0, 0, 0, 0, 1}}),
+        TrailCase{"NothingReported", "abc def", TrailState::kUnknown, "", ""},
+        TrailCase{"SeparatorOnly", "speling ", TrailState::kKnown, " ", ""},
+        TrailCase{"WordsAfter", "I hvae a cat", TrailState::kKnown, " a cat", "hvae"},
+        TrailCase{"PunctuationAfter", "speling, ok.", TrailState::kKnown, ", ok.", ""},
+        TrailCase{"LaterUnknownWordsKeepGoing", "speling teh x", TrailState::kKnown, " teh x", ""},
+        TrailCase{"NextReportStartsAnew", "speling ab wrold ok", TrailState::kKnown, " ok",
+                  "wrold"},
+        TrailCase{"BackspaceTakesBack", "speling abc{BS}{BS}", TrailState::kKnown, " a", ""},
+        TrailCase{"BackspaceToTheWord", "speling ab{BS}{BS}{BS}", TrailState::kKnown, "", ""},
+        TrailCase{"BackspaceIntoTheWord", "speling {BS}{BS}", TrailState::kUnknown, "", ""},
+        TrailCase{"BackspaceThenRetype", "speling a{BS}the", TrailState::kKnown, " the", ""},
+        TrailCase{"CapsLockTypesNothing", "Halo wrold {Caps}abc{Caps}", TrailState::kKnown,
+                  " abc", "wrold"},
+        TrailCase{"NonTypingKeys",
+                  "speling {NumLock}{ScrollLock}{Esc}{F1}{F24}{Super}{Menu}{Insert}{Pause}"
+                  "{Print}a",
+                  TrailState::kKnown, " a", ""},
+        TrailCase{"AltGrIsAShift", "Halo wrold a{AltGr}{AltGr+q}b", TrailState::kKnown, " a@b",
+                  "wrold"},
+        TrailCase{"Level5IsAShift", "speling a{Level5}b", TrailState::kKnown, " ab", ""},
+        TrailCase{"ShiftIsNothing", "speling {Shift}A{RightShift}", TrailState::kKnown, " A", ""},
+        TrailCase{"CtrlAloneTypesNothing", "speling{LeftCtrl}", TrailState::kKnown, "", ""},
+        TrailCase{"HotKeyKeeps", "speling a{LeftCtrl}{LeftAlt}{Ctrl+Alt+p}", TrailState::kKnown,
+                  " a", ""},
+        TrailCase{"AltTabKeeps", "speling a{LeftAlt}{Alt+Tab}", TrailState::kKnown, " a", ""},
+        TrailCase{"GreyDeleteKeeps", "speling a{GreyDel}b", TrailState::kKnown, " ab", ""},
+        TrailCase{"KeypadDeleteKeeps", "speling a{Del}b", TrailState::kKnown, " ab", ""},
+        TrailCase{"KeypadDecimalTypes", "speling {KPDecimal}", TrailState::kKnown, " .", ""},
+        TrailCase{"Enter", "speling a{Enter}", TrailState::kLineEnd, "", ""},
+        TrailCase{"EnterEndsTheWord", "speling{Enter}", TrailState::kLineEnd, "", ""},
+        TrailCase{"KeypadEnter", "speling {KPEnter}", TrailState::kLineEnd, "", ""},
+        TrailCase{"Tab", "speling{Tab}", TrailState::kLineEnd, "", ""},
+        TrailCase{"LineEndStaysAfterTyping", "speling{Enter}ok so", TrailState::kLineEnd, "", ""},
+        TrailCase{"NotInCodePage", "speling {AltGr+E}", TrailState::kNotTypeable, "", ""},
+        TrailCase{"TooMuch", "speling " + std::string(70, 'x'), TrailState::kTooLong, "", ""},
+        TrailCase{"Home", "speling a{Home}", TrailState::kUnknown, "", ""},
+        TrailCase{"WordBeforeHomeIsCheckedButNotReplaceable", "a wrold{Home}",
+                  TrailState::kUnknown, "", ""},
+        TrailCase{"End", "speling a{End}", TrailState::kUnknown, "", ""},
+        TrailCase{"PageUp", "speling a{PgUp}", TrailState::kUnknown, "", ""},
+        TrailCase{"PageDown", "speling a{PgDn}", TrailState::kUnknown, "", ""},
+        TrailCase{"Left", "speling ab{Left}", TrailState::kUnknown, "", ""},
+        TrailCase{"KeypadLeft", "speling ab{KPLeft}", TrailState::kUnknown, "", ""},
+        TrailCase{"Right", "speling ab{Right}", TrailState::kUnknown, "", ""},
+        TrailCase{"Up", "speling {Up}a", TrailState::kUnknown, "", ""},
+        TrailCase{"Down", "speling {Down}a", TrailState::kUnknown, "", ""},
+        TrailCase{"CtrlLeft", "speling a{Ctrl+Left}", TrailState::kUnknown, "", ""},
+        TrailCase{"CtrlRight", "speling a{Ctrl+Right}", TrailState::kUnknown, "", ""},
+        TrailCase{"CtrlHome", "speling a{Ctrl+Home}", TrailState::kUnknown, "", ""},
+        TrailCase{"CtrlEnd", "speling a{Ctrl+End}", TrailState::kUnknown, "", ""},
+        TrailCase{"CtrlBackspace", "speling ab{Ctrl+BS}", TrailState::kUnknown, "", ""},
+        TrailCase{"CtrlDelete", "speling ab{Ctrl+Del}", TrailState::kUnknown, "", ""},
+        TrailCase{"Paste", "speling a{Ctrl+v}", TrailState::kUnknown, "", ""},
+        TrailCase{"ShiftInsertPastes", "speling a{Shift+Insert}", TrailState::kUnknown, "", ""},
+        TrailCase{"ReportByChordIsUnknown", "speling{Ctrl+s}", TrailState::kUnknown, "", ""},
+        TrailCase{"AltLetterIsACommand", "speling a{Alt+f}", TrailState::kUnknown, "", ""}),
     [](const ::testing::TestParamInfo<TrailCase>& info) { return info.param.name; });
 
+TEST_F(WordAssemblerTest, AccentsTypedWithAltGrStayInTheWord) {
+  // us altgr-intl: AltGr+e types e-acute; the AltGr key itself ends nothing.
+  Feed("r{AltGr}{AltGr+e}sum{AltGr}{AltGr+e} ");
+  EXPECT_EQ(sink.SinkCalls(), "A(r\x82sum\x82) M V(r\x82sum\x82) F(r\x82sum\x82)");
+}
+
+// The one decision of replacement, from a trail.
+struct PlanCase {
+  const char* name;
+  TrailState state;
+  std::string trailWord;
+  std::string trailText;
+  std::string word;  // the word to replace
+  PlanVerdict verdict;
+  int deleteCount;
+  std::string text;
+};
+void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
+
+class PlanTest : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(PlanTest, Decision) {
+  const PlanCase& c = GetParam();
+  Trail t;
+  t.state = c.state;
+  std::memcpy(t.word, c.trailWord.data(), c.trailWord.size());
+  std::memcpy(t.text, c.trailText.data(), c.trailText.size());
+  t.length = static_cast<int>(c.trailText.size());
+  const ReplacementPlan plan = PlanReplacement(t, c.word.c_str(), "have");
+  EXPECT_EQ(plan.verdict, c.verdict);
+  if (c.verdict == PlanVerdict::kSafe) {
+    EXPECT_EQ(plan.deleteCount, c.deleteCount);
+    EXPECT_EQ(plan.text, c.text);
+  } else {
+    EXPECT_NE(std::string(PlanRefusalText(c.verdict)), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlanTest,
+    ::testing::Values(
+        PlanCase{"TrailTypedAgain", TrailState::kKnown, "hvae", " a cat", "hvae", PlanVerdict::kSafe,
+                 10, "have a cat"},
+        PlanCase{"NothingAfter", TrailState::kKnown, "hvae", "", "hvae", PlanVerdict::kSafe, 4,
+                 "have"},
+        PlanCase{"Unknown", TrailState::kUnknown, "", "", "hvae", PlanVerdict::kPositionUnknown, 0, ""},
+        PlanCase{"AnotherWordChosen", TrailState::kKnown, "hvae", " ", "teh",
+                 PlanVerdict::kOtherWord, 0, ""},
+        PlanCase{"CaseMatters", TrailState::kKnown, "hvae", " ", "Hvae", PlanVerdict::kOtherWord, 0, ""},
+        PlanCase{"EmptyWord", TrailState::kKnown, "", " ", "", PlanVerdict::kOtherWord, 0, ""},
+        PlanCase{"LineEnd", TrailState::kLineEnd, "hvae", "", "hvae", PlanVerdict::kLineEnd, 0, ""},
+        PlanCase{"NotTypeable", TrailState::kNotTypeable, "hvae", "", "hvae",
+                 PlanVerdict::kNotTypeable, 0, ""},
+        PlanCase{"TooMuch", TrailState::kTooLong, "hvae", "", "hvae", PlanVerdict::kTooLong, 0, ""}),
+    [](const ::testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
 TEST_F(WordAssemblerTest, RightMovesOnlyInsideWord) {
   Feed("{Right}");
   EXPECT_EQ(state.WordCursor, 0) << "Right at the start does nothing";
@@ -375,7 +616,7 @@ TEST_F(WordAssemblerTest, ClearWordKeepsTrailAndReport) {
   EXPECT_EQ(state.WordCursor, 0);
   EXPECT_EQ(state.WordLength, 0);
   for (char b : state.WordBuffer) EXPECT_EQ(b, 0);
-  EXPECT_EQ(state.TrailCount.load(), 4);
+  EXPECT_EQ(std::string(ReadTrail(state).text), " abc");
   EXPECT_STREQ(state.ReportedWord, "speling");
 }
 
@@ -383,7 +624,8 @@ TEST_F(WordAssemblerTest, ClearWordKeepsTrailAndReport) {
 // exactly one notification. Run under the sanitizer build as well.
 TEST(WordAssemblerRandom, StateStaysInBounds) {
   std::mt19937 rng(20240611);
-  const std::vector<KeyEvent> named = Keys("{BS}{Left}{Right}{Del}{Up}{Down}{Shift}{Ctrl}");
+  const std::vector<KeyEvent> named = Keys(
+      "{BS}{Left}{Right}{Del}{Up}{Down}{Shift}{Ctrl}{Home}{Caps}{AltGr}{Ctrl+v}{GreyDel}{F1}");
   const std::vector<KeyEvent> separators = Keys(" .,1{Tab}{Enter}{Ctrl+s}{Alt+x}");
   const std::string letters = "abcdefghijklmnopqrstuvwxyzABZ'\x80\x99\xA7\xE1";
 
@@ -400,7 +642,6 @@ TEST(WordAssemblerRandom, StateStaysInBounds) {
       Check(word);
       if (!Coin(50)) return 0;
       std::strcpy(state->ReportedWord, word);
-      state->TrailCount = 1;
       return 1;
     }
     int CheckModule() override { return Coin(10) ? 0 : 1; }

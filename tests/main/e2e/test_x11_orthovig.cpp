@@ -2,10 +2,10 @@
 // The checker end to end on a private X desktop (Xvfb, openbox) with a terminal running
 // `cat > FILE`: orthovig starts with a small dictionary; "I hvae a cat" is typed into the
 // terminal; Ctrl+Alt+P puts the focus in the word field; Enter opens the match dialog,
-// whose best match is "have"; Enter on it replaces the word in the terminal, so the line
-// reads "I have". Then a word is added with the Add button (Alt+A) and lands in the user's
-// word file. The terminal's screen is followed through its log file (what the terminal
-// echoes), so every wait polls something.
+// whose best match is "have"; Enter on it replaces the word in the terminal and types
+// again what followed it, so the line reads "I have a cat". Then a word is added with the
+// Add button (Alt+A) and lands in the user's word file. The terminal's screen is followed
+// through its log file (what the terminal echoes), so every wait polls something.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -138,12 +138,12 @@ TEST_F(OrthovigDesktop, MisspellingIsReplacedFromTheMatchDialogAndAWordIsAdded) 
   ASSERT_TRUE(PollUntil(
       [&] {
         const std::string log = TerminalLog();
-        return log.size() >= 4 && log.compare(log.size() - 4, 4, "have") == 0;
+        return log.size() >= 10 && log.compare(log.size() - 10, 10, "have a cat") == 0;
       },
       After(10000)))
       << TerminalLog();
   ASSERT_TRUE(desk.Xdotool({"key", "Return"}));
-  ASSERT_TRUE(PollUntil([&] { return ReadFile(dir.File("typed.txt")) == "I have\n"; },
+  ASSERT_TRUE(PollUntil([&] { return ReadFile(dir.File("typed.txt")) == "I have a cat\n"; },
                         After(5000)))
       << ReadFile(dir.File("typed.txt"));
 
