@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
 #include "main/check/hotkeys.h"
 #include "main/check/replace.h"
+#include "main/check/textreplace.h"
 #include "main/core/startuptrace.h"
 #include "main/sound/sound.h"
 
@@ -260,6 +262,8 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   const Settings& s = *c.setup.settings;
   switch (msg) {
     case platform::WM_CREATE:
+      // The bus may be slow to answer: not before the thread has reported ready.
+      if (c.setup.switchAccessibility) (void)WinPostMsg(hwnd, UM_SWITCHACCESSIBILITY, 0, 0);
       c.word.WordCursor = 0;
       c.word.WordLength = 0;
       if (c.setup.startSoundThread) {
@@ -302,11 +306,21 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_SETTINGSCHANGED:
       c.CachedWindow = 0;
       ApplyHotKeyChords(s);
+      [[fallthrough]];
+    case UM_SWITCHACCESSIBILITY:
+      if (c.setup.switchAccessibility) c.setup.switchAccessibility(s.fReplaceInField != 0);
       return 0;
 
     case UM_PLAYBACK:
       Play(c, static_cast<ULONG>(mp1));
       return 0;
+
+    case UM_REPLACEWORD: {
+      // The new word of the main window's Replace, in a copy this window frees.
+      std::unique_ptr<char[]> newWord(reinterpret_cast<char*>(mp1));
+      if (newWord) ReplaceWord(c, newWord.get());
+      return 0;
+    }
 
     case UM_PLAYBACKDONE:
       if (!c.CheckingPaused.load()) (void)InstallHooks(c);
@@ -413,7 +427,7 @@ int CheckForAbbreviation(Checker& checker, const char* word) {
     std::memcpy(c.word.ReportedWord, word, n);
     c.word.ReportedWord[n] = 0;
     c.word.TrailCount.store(1);
-    PlayWord(c, expansion);
+    ReplaceWord(c, expansion);
     return 1;
   }
   return 0;
