@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <cstring>
 #include <vector>
 
 #include "main/check/accessibility.h"
+#include "main/check/dbuslink.h"
 #include "main/check/replace.h"
 #include "main/core/windowrules.h"
 #include "platform/codepage.h"
@@ -169,12 +171,22 @@ struct TextReplacer::Call {
   }
 };
 
+struct TextReplacer::Bus {
+  DBusLibrary d;
+  bool loaded = false;
+  ConnectionPtr conn{nullptr, ConnectionClose{&d}};
+  std::string connAddress;                                   // the bus conn is on
+  std::map<std::string, std::optional<TextUnits>> toolkits;  // by program's bus name
+  bool switchedOn = false;  // IsEnabled was set true by SwitchAccessibility
+};
+
 TextReplacer::TextReplacer(std::shared_ptr<AccessibilityFocus> focus)
-    : focus_(std::move(focus)), conn_(nullptr, ConnectionClose{&d_}) {}
+    : focus_(std::move(focus)), bus_(std::make_unique<Bus>()) {}
 
 TextReplacer::~TextReplacer() = default;
 
 FieldOutcome TextReplacer::Replace(const FieldRequest& request, std::string* why) {
+  Bus& b = *bus_;
   const auto unavailable = [&](const char* reason) {
     if (why) *why = reason;
     return FieldOutcome::kUnavailable;
@@ -183,21 +195,21 @@ FieldOutcome TextReplacer::Replace(const FieldRequest& request, std::string* why
   std::string address;
   if (!focus_ || !focus_->LastFocusOf(request.pid, &object, &address))
     return unavailable("no focused object of the program on the accessibility bus");
-  if (!loaded_) loaded_ = d_.Load();
-  if (!loaded_) return unavailable("no libdbus-1");
-  if (!conn_ || address != connAddress_ || !d_.dbus_connection_get_is_connected(conn_.get())) {
-    conn_ = DBusConnect(d_, address);
-    connAddress_ = conn_ ? address : std::string();
-    toolkits_.clear();
+  if (!b.loaded) b.loaded = b.d.Load();
+  if (!b.loaded) return unavailable("no libdbus-1");
+  if (!b.conn || address != b.connAddress || !b.d.dbus_connection_get_is_connected(b.conn.get())) {
+    b.conn = DBusConnect(b.d, address);
+    b.connAddress = b.conn ? address : std::string();
+    b.toolkits.clear();
   }
-  if (!conn_) return unavailable("the accessibility bus did not answer");
-  const Call call{d_, conn_.get(), object.sender, object.path};
+  if (!b.conn) return unavailable("the accessibility bus did not answer");
+  const Call call{b.d, b.conn.get(), object.sender, object.path};
 
   // 1. The object: the role first (a password text is never read), then what it offers.
   dbus_uint32_t role = 0;
   {
     MessagePtr reply = call.On(kAccessible, "GetRole", {});
-    if (!DBusFirstArg(d_, reply.get(), DBUS_TYPE_UINT32, &role))
+    if (!DBusFirstArg(b.d, reply.get(), DBUS_TYPE_UINT32, &role))
       return unavailable("the field did not answer");
   }
   if (role == kAtspiRolePasswordText) return unavailable("a password field");
@@ -207,15 +219,15 @@ FieldOutcome TextReplacer::Replace(const FieldRequest& request, std::string* why
   {
     MessagePtr reply = call.On(kAccessible, "GetInterfaces", {});
     DBusMessageIter it, element;
-    if (reply && d_.dbus_message_iter_init(reply.get(), &it) &&
-        d_.dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
-      d_.dbus_message_iter_recurse(&it, &element);
-      while (d_.dbus_message_iter_get_arg_type(&element) == DBUS_TYPE_STRING) {
+    if (reply && b.d.dbus_message_iter_init(reply.get(), &it) &&
+        b.d.dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
+      b.d.dbus_message_iter_recurse(&it, &element);
+      while (b.d.dbus_message_iter_get_arg_type(&element) == DBUS_TYPE_STRING) {
         const char* name = nullptr;
-        d_.dbus_message_iter_get_basic(&element, &name);
+        b.d.dbus_message_iter_get_basic(&element, &name);
         if (name && std::strcmp(name, kText) == 0) text = true;
         if (name && std::strcmp(name, kEditableText) == 0) editable = true;
-        d_.dbus_message_iter_next(&element);
+        b.d.dbus_message_iter_next(&element);
       }
     }
   }
@@ -225,35 +237,35 @@ FieldOutcome TextReplacer::Replace(const FieldRequest& request, std::string* why
     return unavailable("the field cannot be edited");
 
   // 2. The toolkit says what the offsets count.
-  auto known = toolkits_.find(object.sender);
-  if (known == toolkits_.end()) {
+  auto known = b.toolkits.find(object.sender);
+  if (known == b.toolkits.end()) {
     std::optional<TextUnits> units;
     MessagePtr reply = call.On(kAccessible, "GetApplication", {});
     DBusMessageIter it, member;
     const char* appSender = nullptr;
     const char* appPath = nullptr;
-    if (reply && d_.dbus_message_iter_init(reply.get(), &it) &&
-        d_.dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRUCT) {
-      d_.dbus_message_iter_recurse(&it, &member);
-      if (d_.dbus_message_iter_get_arg_type(&member) == DBUS_TYPE_STRING) {
-        d_.dbus_message_iter_get_basic(&member, &appSender);
-        d_.dbus_message_iter_next(&member);
-        if (d_.dbus_message_iter_get_arg_type(&member) == DBUS_TYPE_OBJECT_PATH)
-          d_.dbus_message_iter_get_basic(&member, &appPath);
+    if (reply && b.d.dbus_message_iter_init(reply.get(), &it) &&
+        b.d.dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRUCT) {
+      b.d.dbus_message_iter_recurse(&it, &member);
+      if (b.d.dbus_message_iter_get_arg_type(&member) == DBUS_TYPE_STRING) {
+        b.d.dbus_message_iter_get_basic(&member, &appSender);
+        b.d.dbus_message_iter_next(&member);
+        if (b.d.dbus_message_iter_get_arg_type(&member) == DBUS_TYPE_OBJECT_PATH)
+          b.d.dbus_message_iter_get_basic(&member, &appPath);
       }
     }
     if (!appPath) return unavailable("the field did not answer");
     // The application object lives on the same connection as the field.
-    MessagePtr name = DBusCall(d_, conn_.get(), object.sender.c_str(), appPath, kProperties,
+    MessagePtr name = DBusCall(b.d, b.conn.get(), object.sender.c_str(), appPath, kProperties,
                                "Get",
                                {DBusArg::Str("org.a11y.atspi.Application"),
                                 DBusArg::Str("ToolkitName")},
                                kCallTimeoutMs);
     const char* toolkit = nullptr;
-    if (!DBusFirstArg(d_, name.get(), DBUS_TYPE_STRING, &toolkit) || !toolkit)
+    if (!DBusFirstArg(b.d, name.get(), DBUS_TYPE_STRING, &toolkit) || !toolkit)
       return unavailable("the field did not answer");
     units = UnitsOfToolkit(toolkit);
-    known = toolkits_.emplace(object.sender, units).first;
+    known = b.toolkits.emplace(object.sender, units).first;
   }
   if (!known->second) return unavailable("a toolkit whose text offsets are not known");
   const TextUnits units = *known->second;
@@ -328,24 +340,25 @@ FieldOutcome TextReplacer::Replace(const FieldRequest& request, std::string* why
 }
 
 bool TextReplacer::SwitchAccessibility(bool on) {
-  if (!on && !switchedOn_) return true;
-  if (!loaded_) loaded_ = d_.Load();
+  Bus& b = *bus_;
+  if (!on && !b.switchedOn) return true;
+  if (!b.loaded) b.loaded = b.d.Load();
   const std::string address = SessionBusAddress();
-  if (!loaded_ || address.empty()) return false;
-  ConnectionPtr session = DBusConnect(d_, address);
+  if (!b.loaded || address.empty()) return false;
+  ConnectionPtr session = DBusConnect(b.d, address);
   if (!session) return false;
   constexpr const char* kStatus = "org.a11y.Status";
-  MessagePtr reply = DBusCall(d_, session.get(), "org.a11y.Bus", "/org/a11y/bus", kProperties,
+  MessagePtr reply = DBusCall(b.d, session.get(), "org.a11y.Bus", "/org/a11y/bus", kProperties,
                               "Get", {DBusArg::Str(kStatus), DBusArg::Str("IsEnabled")},
                               kCallTimeoutMs);
   dbus_bool_t enabled = FALSE;
-  if (!DBusFirstArg(d_, reply.get(), DBUS_TYPE_BOOLEAN, &enabled)) return false;
+  if (!DBusFirstArg(b.d, reply.get(), DBUS_TYPE_BOOLEAN, &enabled)) return false;
   if (static_cast<bool>(enabled) == on) return true;
-  reply = DBusCall(d_, session.get(), "org.a11y.Bus", "/org/a11y/bus", kProperties, "Set",
+  reply = DBusCall(b.d, session.get(), "org.a11y.Bus", "/org/a11y/bus", kProperties, "Set",
                    {DBusArg::Str(kStatus), DBusArg::Str("IsEnabled"), DBusArg::VariantBool(on)},
                    kCallTimeoutMs);
   if (!reply) return false;
-  switchedOn_ = on;
+  b.switchedOn = on;
   return true;
 }
 

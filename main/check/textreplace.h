@@ -37,14 +37,12 @@
 
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "main/check/checkthread.h"
-#include "main/check/dbuslink.h"
 
 namespace orthovig {
 
@@ -125,13 +123,9 @@ class TextReplacer {
 
  private:
   struct Call;
+  struct Bus;  // libdbus and the connection (textreplace.cpp)
   std::shared_ptr<AccessibilityFocus> focus_;
-  DBusLibrary d_;
-  bool loaded_ = false;
-  ConnectionPtr conn_;
-  std::string connAddress_;                           // the bus conn_ is on
-  std::map<std::string, std::optional<TextUnits>> toolkits_;  // by program's bus name
-  bool switchedOn_ = false;  // IsEnabled was set true by SwitchAccessibility
+  std::unique_ptr<Bus> bus_;
 };
 
 // Status-line texts.
