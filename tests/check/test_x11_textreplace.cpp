@@ -31,11 +31,14 @@ using testing_support::PollUntil;
 using testing_support::Process;
 using testing_support::XDesktop;
 
+// The saved text, without the line end featherpad adds at the end of a file it saves.
 std::string ReadFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
-  return s.str();
+  std::string text = s.str();
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 struct Case {
@@ -65,8 +68,9 @@ const std::vector<Case>& Cases() {
        "wonderful", FieldOutcome::kReplaced, "the wonderful is bigX"},
       {"a capital kept", "Wrold is big", "Wrold", {"Home"}, "world", FieldOutcome::kReplaced,
        "XWorld is big"},
-      {"after characters beyond Latin-1", "\u00e4\u20ac the wrold is big", "wrold", {},
-       "world", FieldOutcome::kReplaced, "\u00e4\u20ac the world is bigX"},
+      {"after characters beyond Latin-1 and the 16-bit range (offsets differ)",
+       "\u00e4\u20ac\U0001F600 the wrold is big", "wrold", {"Home", "Right"}, "world",
+       FieldOutcome::kReplaced, "\u00e4X\u20ac\U0001F600 the world is big"},
       {"the word is gone", "the wrold is big", "wrold",
        {"BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace",
         "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "c",
