@@ -17,7 +17,7 @@
 #include "main/check/accessibility.h"
 #include "testing/tempdir.h"
 #include "testing/xdesktop.h"
-#include "tests/check/a11ybus.h"
+#include "testing/a11ybus.h"
 #include "tests/check/checkfixture.h"
 
 namespace orthovig {
@@ -31,7 +31,7 @@ using testing_support::XDesktop;
 class AccessibilityDesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!check_test::AccessibilityBus::Installed(&why_)) GTEST_SKIP() << why_;
+    if (!testing_support::AccessibilityBus::Installed(&why_)) GTEST_SKIP() << why_;
     ASSERT_TRUE(desktop_.Start(&why_)) << why_;
     if (!bus_.Start(desktop_, dir_.File("session-bus").string()))
       GTEST_SKIP() << "the session bus daemon could not be started on this machine";
@@ -48,7 +48,7 @@ class AccessibilityDesktopTest : public ::testing::Test {
   std::string why_;
   testing_support::TempDir dir_;
   XDesktop desktop_;
-  check_test::AccessibilityBus bus_;  // ended before the desktop
+  testing_support::AccessibilityBus bus_;  // ended before the desktop
 };
 
 TEST_F(AccessibilityDesktopTest, FollowsTheFocusIntoAndOutOfAPasswordField) {

@@ -20,7 +20,7 @@
 #include "main/check/textreplace.h"
 #include "testing/tempdir.h"
 #include "testing/xdesktop.h"
-#include "tests/check/a11ybus.h"
+#include "testing/a11ybus.h"
 #include "tests/check/checkfixture.h"
 
 namespace orthovig {
@@ -83,7 +83,7 @@ const std::vector<Case>& Cases() {
 class FieldDesktopTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (!check_test::AccessibilityBus::Installed(&why_)) GTEST_SKIP() << why_;
+    if (!testing_support::AccessibilityBus::Installed(&why_)) GTEST_SKIP() << why_;
     const std::string program = GetParam();
     if (testing_support::RunProgram({"sh", "-c", "command -v " + program}, {}) != 0)
       GTEST_SKIP() << program << " is not installed (scripts/setup --test installs it)";
@@ -118,7 +118,7 @@ class FieldDesktopTest : public ::testing::TestWithParam<const char*> {
   std::string why_;
   testing_support::TempDir dir_;
   XDesktop desktop_;
-  check_test::AccessibilityBus bus_;
+  testing_support::AccessibilityBus bus_;
   std::shared_ptr<AccessibilityFocus> focus_;
   std::shared_ptr<TextReplacer> replacer_;
   Process editor_;

@@ -14,7 +14,7 @@
 
 #include "testing/xdesktop.h"
 
-namespace check_test {
+namespace testing_support {
 
 class AccessibilityBus {
  public:
@@ -60,7 +60,7 @@ class AccessibilityBus {
  private:
   std::string address_;
   std::vector<std::string> env_;
-  testing_support::Process daemon_;  // the accessibility bus ends with it
+  Process daemon_;  // the accessibility bus ends with it
 };
 
-}  // namespace check_test
+}  // namespace testing_support
