@@ -37,11 +37,16 @@ class AccessibilityBus {
       chmod(run, 0700);
     }
     address_ = "unix:path=" + socketPath;
-    env_ = desktop.Env();
+    // Settings written on this bus (the accessibility switch, which the bus launcher keeps
+    // as the desktop's toolkit-accessibility; the editors' window state) stay in memory:
+    // the user's own settings are never touched.
+    std::vector<std::string> daemonEnv = desktop.Env();
+    daemonEnv.push_back("GSETTINGS_BACKEND=memory");
+    env_ = daemonEnv;
     env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + address_);
     daemon_ = testing_support::Process(
         {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_},
-        desktop.Env());
+        daemonEnv);
     if (!daemon_.Valid() ||
         !testing_support::PollUntil([&] { return std::filesystem::exists(socketPath); },
                                     testing_support::After(20000)))

@@ -204,6 +204,27 @@ TEST_P(FieldDesktopTest, AnAbbreviationIsExpandedInTheField) {
   h.Stop();
 }
 
+// The session's switch, as the Misc page's setting sets it (SetUp has switched it on).
+TEST_P(FieldDesktopTest, TheSettingSwitchesTheSessionsAccessibility) {
+  const auto enabled = [&] {
+    std::string out;
+    EXPECT_EQ(testing_support::RunProgram(
+                  {"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                   "/org/a11y/bus", "org.freedesktop.DBus.Properties.Get",
+                   "string:org.a11y.Status", "string:IsEnabled"},
+                  bus_.Env(), &out),
+              0);
+    return out.find("boolean true") != std::string::npos;
+  };
+  EXPECT_TRUE(enabled());
+  ASSERT_TRUE(replacer_->SwitchAccessibility(false));
+  EXPECT_FALSE(enabled()) << "switched back off by the one that switched it on";
+  ASSERT_TRUE(replacer_->SwitchAccessibility(true));
+  TextReplacer other(focus_);
+  ASSERT_TRUE(other.SwitchAccessibility(false));
+  EXPECT_TRUE(enabled()) << "left on: someone else switched it on";
+}
+
 INSTANTIATE_TEST_SUITE_P(Editors, FieldDesktopTest,
                          ::testing::Values("mousepad", "featherpad"),
                          [](const auto& info) { return std::string(info.param); });
