@@ -19,7 +19,7 @@
 //   2. ReleaseHooks / InstallHooks as the main window is activated and deactivated;
 //   3. after the settings notebook: post UM_SETTINGSCHANGED to Checker::hwndObject (the
 //      verdict cache is cleared and the hot-key chords grabbed again);
-//   4. Replace: PlayWord (replace.h); hot keys: UM_HOTKEY -> CheckForHotkey (hotkeys.h);
+//   4. Replace: RequestReplace (textreplace.h: in the field, else PlayWord); hot keys: UM_HOTKEY -> CheckForHotkey (hotkeys.h);
 //   5. at the end: ReleaseHooks(release-all), post WM_QUIT to hwndObject, WaitCheckingThread.
 #pragma once
 
