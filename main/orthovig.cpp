@@ -34,6 +34,7 @@
 #include "main/check/checkthread.h"
 #include "main/check/replace.h"
 #include "main/check/startahead.h"
+#include "main/check/textreplace.h"
 #include "main/check/wordsengine.h"
 #include "main/core/startuptrace.h"
 #include "main/core/windowrules.h"
@@ -118,7 +119,14 @@ int main(int argc, char** argv) {
   // On the real desktop, password fields are known through the accessibility bus.
   if (const char* backend = std::getenv("ORTHOVIGIL_HOOK");
       backend == nullptr || std::string_view(backend) == "x11") {
-    checker.setup.passwordProbe = MakeAccessibilityPasswordProbe();
+    // One follower of the focus serves the probe and the replacement in the field itself.
+    auto focus = std::make_shared<AccessibilityFocus>();
+    checker.setup.passwordProbe = MakeAccessibilityPasswordProbe(focus);
+    auto replacer = std::make_shared<TextReplacer>(focus);
+    checker.setup.replaceInField = MakeFieldReplacer(replacer, &checker);
+    checker.setup.switchAccessibility = [replacer](bool on) {
+      (void)replacer->SwitchAccessibility(on);
+    };
   }
   checker.setup.threadStart = RegisterThread;
   checker.setup.threadEnd = DeregisterThread;
@@ -173,7 +181,8 @@ int main(int argc, char** argv) {
   };
   s.buildKeyboardTable = [&ahead] { return ahead.KeyboardTable(); };
   s.objectWindow = [&checker] { return checker.hwndObject.load(); };
-  s.playWord = [&checker](const char* word) { (void)PlayWord(checker, word); };
+  // The checking thread replaces (in the field, else by keystrokes): the GUI never waits.
+  s.playWord = [&checker](const char* word) { (void)RequestReplace(checker, word); };
   s.loadHook = [&checker](HAB, HWND, HWND, ULONG) { return InstallHooks(checker); };
   s.unloadHook = [&checker, &ahead](HAB, ULONG all, ULONG) {
     // The release for good must not race a backend start still under way ahead.

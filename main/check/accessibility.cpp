@@ -10,7 +10,6 @@
 // role and the bus for the process behind it. Only the follower thread touches libdbus.
 #include "main/check/accessibility.h"
 
-#include <dbus/dbus.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -24,7 +23,7 @@
 #include <string>
 
 #include "hook/hook.h"
-#include "main/sound/sharedlibrary.h"
+#include "main/check/dbuslink.h"
 
 namespace orthovig {
 namespace {
@@ -36,127 +35,65 @@ constexpr const char* kEventObject = "org.a11y.atspi.Event.Object";
 constexpr const char* kEventFocus = "org.a11y.atspi.Event.Focus";
 constexpr const char* kBusName = "org.freedesktop.DBus";
 
-// The functions of libdbus-1 the follower uses, typed from the library's own header.
-#define VIG_DBUS_FUNCTIONS(X)                                                              \
-  X(dbus_threads_init_default) X(dbus_error_init) X(dbus_error_free)                       \
-  X(dbus_connection_open_private) X(dbus_connection_close) X(dbus_connection_unref)         \
-  X(dbus_bus_register) X(dbus_bus_add_match) X(dbus_connection_send_with_reply_and_block)  \
-  X(dbus_connection_read_write) X(dbus_connection_pop_message)                              \
-  X(dbus_connection_get_is_connected) X(dbus_connection_get_unix_fd)                        \
-  X(dbus_message_new_method_call) X(dbus_message_append_args) X(dbus_message_unref)         \
-  X(dbus_message_is_signal) X(dbus_message_get_sender) X(dbus_message_get_path)             \
-  X(dbus_message_iter_init) X(dbus_message_iter_get_arg_type) X(dbus_message_iter_get_basic) \
-  X(dbus_message_iter_next) X(dbus_error_is_set)
+using Error = DBusErrorHolder;
 
-struct DBusLibrary {
-  SharedLibrary library;
-#define VIG_DBUS_MEMBER(name) decltype(&::name) name = nullptr;
-  VIG_DBUS_FUNCTIONS(VIG_DBUS_MEMBER)
-#undef VIG_DBUS_MEMBER
+constexpr size_t kRememberedProcesses = 8;
 
-  // False when libdbus-1 is missing or lacks a function.
-  bool Load() {
-    if (!library.Open("libdbus-1.so.3")) return false;
-    bool ok = true;
-#define VIG_DBUS_GET(name) ok = library.Get(#name, &name) && ok;
-    VIG_DBUS_FUNCTIONS(VIG_DBUS_GET)
-#undef VIG_DBUS_GET
-    return ok && dbus_threads_init_default();
+}  // namespace
+
+// What the follower remembers for the replacer: the last focused object of each process.
+class FocusMemory {
+ public:
+  explicit FocusMemory(AccessibilityFocus& f) : f_(f) {}
+  void SetBus(const std::string& address) {
+    std::lock_guard<std::mutex> lock(f_.memoryMu_);
+    f_.busAddress_ = address;
+    if (address.empty()) f_.remembered_.clear();
   }
-};
-
-// Owners of libdbus objects (the library outlives them all).
-struct MessageUnref {
-  const DBusLibrary* d;
-  void operator()(DBusMessage* m) const { d->dbus_message_unref(m); }
-};
-using MessagePtr = std::unique_ptr<DBusMessage, MessageUnref>;
-
-struct ConnectionClose {
-  const DBusLibrary* d;
-  void operator()(DBusConnection* c) const {
-    d->dbus_connection_close(c);
-    d->dbus_connection_unref(c);
+  void Focused(ULONG pid, const std::string& sender, const std::string& path) {
+    if (pid == 0 || pid == static_cast<ULONG>(::getpid())) return;
+    std::lock_guard<std::mutex> lock(f_.memoryMu_);
+    auto& r = f_.remembered_;
+    for (auto it = r.begin(); it != r.end(); ++it) {
+      if (it->pid == pid) {
+        r.erase(it);
+        break;
+      }
+    }
+    r.insert(r.begin(), AccessibilityFocus::Remembered{pid, {sender, path}});
+    if (r.size() > kRememberedProcesses) r.pop_back();
   }
-};
-using ConnectionPtr = std::unique_ptr<DBusConnection, ConnectionClose>;
-
-// A DBusError freed with the object.
-struct Error {
-  explicit Error(const DBusLibrary& d) : d_(d) { d_.dbus_error_init(&e); }
-  ~Error() { d_.dbus_error_free(&e); }
-  Error(const Error&) = delete;
-  Error& operator=(const Error&) = delete;
-  DBusError e;
-
- private:
-  const DBusLibrary& d_;
-};
-
-// value escaped for a D-Bus address: bytes other than [-0-9A-Za-z_/.\\*] as %XX.
-std::string EscapeAddressValue(const std::string& value) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char ch : value) {
-    if (std::isalnum(ch) || std::strchr("-_/.\\*", ch)) {
-      out += static_cast<char>(ch);
-    } else {
-      out += '%';
-      out += kHex[ch >> 4];
-      out += kHex[ch & 15];
+  void Left(const std::string& sender) {
+    std::lock_guard<std::mutex> lock(f_.memoryMu_);
+    auto& r = f_.remembered_;
+    for (auto it = r.begin(); it != r.end();) {
+      it = it->object.sender == sender ? r.erase(it) : it + 1;
     }
   }
-  return out;
-}
 
-// The session bus's address, or "" when this session has none.
-std::string SessionBusAddress() {
-  if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) return a;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || !*runtime) return {};
-  const std::string path = std::string(runtime) + "/bus";
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return {};
-  return "unix:path=" + EscapeAddressValue(path);
-}
+ private:
+  AccessibilityFocus& f_;
+};
+
+namespace {
 
 class Follower {
  public:
   Follower(const DBusLibrary& d, std::atomic<unsigned long long>& focus,
-           std::atomic<ULONG>& changes, int stopFd)
-      : d_(d), focus_(focus), changes_(changes), stopFd_(stopFd) {}
+           std::atomic<ULONG>& changes, int stopFd, FocusMemory& memory)
+      : d_(d), focus_(focus), changes_(changes), stopFd_(stopFd), memory_(memory) {}
 
-  // A private connection to the bus at address, registered on it; null when that fails.
-  ConnectionPtr Connect(const std::string& address) const {
-    Error err(d_);
-    ConnectionPtr conn(d_.dbus_connection_open_private(address.c_str(), &err.e),
-                       ConnectionClose{&d_});
-    if (!conn || !d_.dbus_bus_register(conn.get(), &err.e)) return ConnectionPtr(nullptr, {&d_});
-    return conn;
-  }
+  ConnectionPtr Connect(const std::string& address) const { return DBusConnect(d_, address); }
 
   // Calls method with an optional string argument; the reply, or null on error or timeout.
   MessagePtr Call(DBusConnection* conn, const char* dest, const char* path, const char* iface,
                   const char* method, const char* arg, int timeoutMs) const {
-    MessagePtr call(d_.dbus_message_new_method_call(dest, path, iface, method),
-                    MessageUnref{&d_});
-    if (!call) return MessagePtr(nullptr, {&d_});
-    if (arg && !d_.dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &arg,
-                                            DBUS_TYPE_INVALID))
-      return MessagePtr(nullptr, {&d_});
-    Error err(d_);
-    return MessagePtr(
-        d_.dbus_connection_send_with_reply_and_block(conn, call.get(), timeoutMs, &err.e),
-        MessageUnref{&d_});
+    if (arg) return DBusCall(d_, conn, dest, path, iface, method, {DBusArg::Str(arg)}, timeoutMs);
+    return DBusCall(d_, conn, dest, path, iface, method, {}, timeoutMs);
   }
 
-  // The first argument of reply when it has type `type` (a basic type), into *out.
   bool FirstArg(DBusMessage* reply, int type, void* out) const {
-    DBusMessageIter it;
-    if (!reply || !d_.dbus_message_iter_init(reply, &it)) return false;
-    if (d_.dbus_message_iter_get_arg_type(&it) != type) return false;
-    d_.dbus_message_iter_get_basic(&it, out);
-    return true;
+    return DBusFirstArg(d_, reply, type, out);
   }
 
   // The accessibility bus's address, or "" when this session has none running or startable.
@@ -195,6 +132,7 @@ class Follower {
                  "org.a11y.atspi.Registry", "RegisterEvent", event, kCallTimeoutMs);
     int fd = -1;
     if (!d_.dbus_connection_get_unix_fd(c, &fd)) return false;
+    memory_.SetBus(address);
     state.store(AccessibilityFocus::State::kFollowing);
     for (;;) {
       while (DBusMessage* raw = d_.dbus_connection_pop_message(c)) {
@@ -226,6 +164,7 @@ class Follower {
           d_.dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRING) {
         d_.dbus_message_iter_get_basic(&it, &name);
         if (name && name == sender_) SetFocus({}, {}, 0, false);
+        if (name && *name == ':') memory_.Left(name);
       }
       return true;
     }
@@ -264,6 +203,7 @@ class Follower {
                  sender, kCallTimeoutMs);
     if (!FirstArg(reply.get(), DBUS_TYPE_UINT32, &pid)) pid = 0;
     SetFocus(sender, path, pid, role == kAtspiRolePasswordText);
+    memory_.Focused(pid, sender, path);
   }
 
   void SetFocus(std::string sender, std::string path, ULONG pid, bool password) {
@@ -274,6 +214,7 @@ class Follower {
   }
 
   bool Forget(bool stopped) {
+    memory_.SetBus({});
     focus_.store(0);
     sender_.clear();
     path_.clear();
@@ -284,6 +225,7 @@ class Follower {
   std::atomic<unsigned long long>& focus_;
   std::atomic<ULONG>& changes_;
   int stopFd_;
+  FocusMemory& memory_;
   std::string sender_;  // bus name of the focused object's connection; "" none known
   std::string path_;    // its object path
 };
@@ -339,6 +281,19 @@ bool AccessibilityFocus::IsPasswordFocused(ULONG pid) const {
   return pid == 0 || owner == 0 || pid == owner;
 }
 
+bool AccessibilityFocus::LastFocusOf(ULONG pid, ObjectRef* object,
+                                     std::string* busAddress) const {
+  std::lock_guard<std::mutex> lock(memoryMu_);
+  if (busAddress_.empty()) return false;
+  for (const Remembered& r : remembered_) {
+    if (r.pid != pid) continue;
+    if (object) *object = r.object;
+    if (busAddress) *busAddress = busAddress_;
+    return true;
+  }
+  return false;
+}
+
 ULONG AccessibilityFocus::FocusedProcess() const {
   return static_cast<ULONG>(focus_.load() >> 1);
 }
@@ -349,7 +304,8 @@ void AccessibilityFocus::Run(const std::string& session, const std::string& dire
     state_.store(State::kUnavailable);
     return;
   }
-  Follower follower(d, focus_, focusChanges_, stopPipe_[0]);
+  FocusMemory memory(*this);
+  Follower follower(d, focus_, focusChanges_, stopPipe_[0], memory);
   for (;;) {
     state_.store(State::kConnecting);
     const std::string address =
@@ -361,7 +317,11 @@ void AccessibilityFocus::Run(const std::string& session, const std::string& dire
 }
 
 std::function<bool(HWND hwnd)> MakeAccessibilityPasswordProbe() {
-  auto focus = std::make_shared<AccessibilityFocus>();
+  return MakeAccessibilityPasswordProbe(std::make_shared<AccessibilityFocus>());
+}
+
+std::function<bool(HWND hwnd)> MakeAccessibilityPasswordProbe(
+    std::shared_ptr<AccessibilityFocus> focus) {
   return [focus](HWND hwnd) {
     vighook::DesktopWindowInfo info;
     const ULONG pid = vighook::QueryDesktopWindow(hwnd, &info) ? info.pid : 0;

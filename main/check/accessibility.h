@@ -18,8 +18,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -56,6 +58,19 @@ class AccessibilityFocus {
 
   // The process owning the focused object as the bus names it; 0 when not known.
   [[nodiscard]] ULONG FocusedProcess() const;
+  // An object on the accessibility bus: the bus name of its program's connection and its
+  // object path.
+  struct ObjectRef {
+    std::string sender;
+    std::string path;
+  };
+  // The object that last held the keyboard focus in process pid, also when the focus has
+  // moved on since (to this program's own window, say), into *object, and the address of
+  // the accessibility bus into *busAddress. False when no focus of that process is known
+  // (or the program left the bus). The last eight processes are remembered; this program's
+  // own focus never is. Any thread (a short lock, never the bus).
+  [[nodiscard]] bool LastFocusOf(ULONG pid, ObjectRef* object, std::string* busAddress) const;
+
   // Focus changes seen since construction (for tests that wait for one).
   [[nodiscard]] ULONG FocusChanges() const { return focusChanges_.load(); }
   [[nodiscard]] State CurrentState() const { return state_.load(); }
@@ -63,6 +78,15 @@ class AccessibilityFocus {
  private:
   // The follower thread: finds the bus and follows the focus until the stop pipe is written.
   void Run(const std::string& sessionAddress, const std::string& directAddress);
+
+  friend class FocusMemory;
+  struct Remembered {
+    ULONG pid = 0;
+    ObjectRef object;
+  };
+  mutable std::mutex memoryMu_;       // guards the two below (follower writes, others read)
+  std::vector<Remembered> remembered_;  // most recent first, at most eight
+  std::string busAddress_;            // the accessibility bus followed; "" while none
 
   // Bit 0: the focused object is a password text; bits 1..: its process id (0 unknown).
   std::atomic<unsigned long long> focus_{0};
@@ -77,5 +101,8 @@ class AccessibilityFocus {
 // through the hook library's window registry). Starts an AccessibilityFocus that lives as
 // long as the returned function or its copies. Main thread; the function: any thread.
 [[nodiscard]] std::function<bool(HWND hwnd)> MakeAccessibilityPasswordProbe();
+// The same probe over a follower the caller shares (with the in-place replacer, say).
+[[nodiscard]] std::function<bool(HWND hwnd)> MakeAccessibilityPasswordProbe(
+    std::shared_ptr<AccessibilityFocus> focus);
 
 }  // namespace orthovig

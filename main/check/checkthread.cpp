@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
 #include "main/check/hotkeys.h"
 #include "main/check/replace.h"
+#include "main/check/textreplace.h"
 #include "main/core/startuptrace.h"
 #include "main/sound/sound.h"
 
@@ -263,6 +265,8 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   const Settings& s = *c.setup.settings;
   switch (msg) {
     case platform::WM_CREATE:
+      // The bus may be slow to answer: not before the thread has reported ready.
+      if (c.setup.switchAccessibility) (void)WinPostMsg(hwnd, UM_SWITCHACCESSIBILITY, 0, 0);
       c.word.WordCursor = 0;
       c.word.WordLength = 0;
       if (c.setup.startSoundThread) {
@@ -314,11 +318,25 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (mp1 != 0) *c.setup.settings = *platform::PVOIDFROMMP<const Settings>(mp1);
       c.CachedWindow = 0;
       ApplyHotKeyChords(s);
+      // The session's accessibility follows the setting; posted, so that the main window
+      // (which may be waiting in HandOverSettings's send) never waits for the bus.
+      if (c.setup.switchAccessibility) (void)WinPostMsg(hwnd, UM_SWITCHACCESSIBILITY, 0, 0);
       return mp1 != 0 ? 1 : 0;
+
+    case UM_SWITCHACCESSIBILITY:
+      if (c.setup.switchAccessibility) c.setup.switchAccessibility(s.fReplaceInField != 0);
+      return 0;
 
     case UM_PLAYBACK:
       Play(c, static_cast<ULONG>(mp1));
       return 0;
+
+    case UM_REPLACEWORD: {
+      // The new word of the main window's Replace, in a copy this window frees.
+      std::unique_ptr<char[]> newWord(reinterpret_cast<char*>(mp1));
+      if (newWord) ReplaceWord(c, newWord.get());
+      return 0;
+    }
 
     case UM_PLAYBACKDONE:
       if (!c.CheckingPaused.load()) (void)InstallHooks(c);
@@ -424,7 +442,7 @@ int CheckForAbbreviation(Checker& checker, const char* word) {
     const size_t n = strnlen(word, kReportedWordSize - 1);
     std::memcpy(c.word.ReportedWord, word, n);
     c.word.ReportedWord[n] = 0;
-    (void)PlayWord(c, expansion, ReplaceFor::kAbbreviation);
+    ReplaceWord(c, expansion, ReplaceFor::kAbbreviation);
     return 1;
   }
   return 0;

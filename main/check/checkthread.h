@@ -20,12 +20,14 @@
 //   3. after the settings notebook: HandOverSettings with the edited copy, then post
 //      UM_SETTINGSCHANGED to Checker::hwndObject (the verdict cache is cleared and the
 //      hot-key chords grabbed again);
-//   4. Replace: PlayWord (replace.h); hot keys: UM_HOTKEY -> CheckForHotkey (hotkeys.h);
+//   4. Replace: RequestReplace (textreplace.h: in the field, else PlayWord); hot keys:
+//      UM_HOTKEY -> CheckForHotkey (hotkeys.h);
 //   5. at the end: ReleaseHooks(release-all), post WM_QUIT to hwndObject, WaitCheckingThread.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "hook/hook.h"
@@ -65,6 +67,11 @@ inline constexpr ULONG UM_STARTCHECKER = WM_USER + 18;  // 0x1012 start thread, 
 // To the object window:
 inline constexpr ULONG UM_STARTIDLETIMER = WM_USER + 13;  // from the main window
 inline constexpr ULONG UM_PLAYBACK = WM_USER + 20;        // from PlayWord; mp1 record count
+inline constexpr ULONG UM_REPLACEWORD = WM_USER + 40;     // from RequestReplace (textreplace.h);
+                                                          // mp1 the new word, new[]'d, freed
+                                                          // by the object window
+inline constexpr ULONG UM_SWITCHACCESSIBILITY = WM_USER + 41;  // to itself at WM_CREATE:
+                                                          // setup.switchAccessibility
 
 // ---------------------------------------------------------------------------------------
 // Fixed values
@@ -125,6 +132,14 @@ struct PlaybackQueue {
   ULONG count = 0;                                 // records in use, record 0 included
 };
 
+// What became of a replacement in the field itself (textreplace.h).
+enum class FieldOutcome {
+  kReplaced,     // the field holds the new word; the caret is where the user left it
+  kUnavailable,  // nothing changed; the field cannot be edited this way (keystrokes may)
+  kGone,         // nothing changed; the word is no longer in the field
+  kUnsure,       // the field was changed but did not read back as planned
+};
+
 // What the program gives the checker. Set before StartCheckingThread and left alone while
 // the thread runs (except where noted). Every callback may be empty.
 struct CheckerSetup {
@@ -156,6 +171,17 @@ struct CheckerSetup {
   // MakeAccessibilityPasswordProbe (accessibility.h) goes here. Asked at every word end,
   // before the window's cached verdict, so it must not block. Checking thread. Empty: none.
   std::function<bool(HWND hwnd)> passwordProbe;
+  // Replaces word (ReportedWord) by newWord in the field of the desktop window target
+  // through the accessibility bus (MakeFieldReplacer, textreplace.h); trail: the trail's length when known (ReadTrail).
+  // *why: the status-line text when it says kGone or kUnsure. Checking thread. Empty:
+  // replacements are typed as keystrokes.
+  std::function<FieldOutcome(HWND target, const char* word, const char* newWord, LONG trail,
+                             std::string* why)>
+      replaceInField;
+  // Switches the desktop session's accessibility on (true) or back off (false), as the
+  // setting fReplaceInField says; called at the object window's start and after the
+  // settings changed. Checking thread. Empty: left as it is.
+  std::function<void(bool on)> switchAccessibility;
   // Longest wait for the target to hold the focus before a playback (ms).
   ULONG focusWaitMs = 200;
 };

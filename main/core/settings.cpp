@@ -216,6 +216,10 @@ SettingsError GetProfileInfo(HAB hab, Settings& s, const char* profileName) {
       ReadWavName(profile.Get(), "WrongWav", "wrong.wav", s.WrongWav);
       ReadWavName(profile.Get(), "VulgarWav", "vulgar.wav", s.VulgarWav);
       for (const ListKey& k : kListKeys) ReadList(profile.Get(), k.key, s.*k.list, s.OldFormat);
+      char flag[4] = {};
+      platform::PrfQueryProfileString(profile.Get(), kProfileApp, kReplaceInFieldKey, "1", flag,
+                                      sizeof flag);
+      s.fReplaceInField = std::strcmp(flag, "0") == 0 ? 0 : 1;
     }
   }
   s.StartMinimized = s.Record.fStartMinimized;
@@ -239,6 +243,9 @@ SettingsError WriteProfileInfo(HAB hab, Settings& s, const SWP& mainWindowPos,
                                           sizeof s.Record) != 0;
   ok = WriteWavName(hini, "WrongWav", s.WrongWav) && ok;
   ok = WriteWavName(hini, "VulgarWav", s.VulgarWav) && ok;
+  ok = platform::PrfWriteProfileString(hini, kProfileApp, kReplaceInFieldKey,
+                                       s.fReplaceInField ? "1" : "0") != 0 &&
+       ok;
   for (const ListKey& k : kListKeys) {
     const std::string text = BuildListString(s.*k.list);
     ok = platform::PrfWriteProfileString(hini, kProfileApp, k.key,

@@ -150,6 +150,8 @@ void SetDefaultSettings(SettingsRecord& record);
 //   "INCLUDED_TITLES" list    window-title fragments
 //   "ABBREVIATIONS"   list    abbreviations
 //   "EXPANDS_TO"      list    entry i is the expansion of ABBREVIATIONS entry i
+//   "ReplaceInField"  string  "1" (default) or "0": replace in the field itself through
+//                             the accessibility interface, keystrokes only as fallback
 //
 // A list string is its entries, each followed by one separator byte: 0xFE, or ">" in the
 // lists stored beside a 136- or 144-byte record. Text after the last separator is not an
@@ -170,6 +172,7 @@ void SetDefaultSettings(SettingsRecord& record);
 inline constexpr const char* kProfileName = "orthovig.ini";
 inline constexpr const char* kProfileApp = "Orthovigil";
 inline constexpr const char* kRecordKey = "Orthovigil";
+inline constexpr const char* kReplaceInFieldKey = "ReplaceInField";
 inline constexpr int kMaxListEntries = 50;
 inline constexpr int kMaxEntryChars = 79;
 inline constexpr int kWavNameSize = 260;
@@ -220,6 +223,8 @@ struct Settings {
   ULONG HotKeysOn = 0;                // hot keys on; the menu toggles it for this run only
   ULONG AbbreviationsOn = 0;          // abbreviations on; as above
   ULONG StartMinimized = 0;           // fStartMinimized as read, used once at start-up
+  ULONG fReplaceInField = 1;          // key "ReplaceInField": replace through the
+                                      // accessibility interface (and switch it on)
   bool OldFormat = false;             // a 136- or 144-byte record was read: lists use ">"
 };
 

@@ -284,6 +284,8 @@ MiscDlgProc::MiscDlgProc(int row, NotebookShared& shared, QWidget* parent)
   apostrophe_ = CheckBox(IDC_APOSTROPHE, "Apostrophe is part of word", r.fApostrophe);
   fastBackspace_ = CheckBox(IDC_FASTBS, "Fast backspace on replace", r.fFastBackspace);
   maxMatches_ = SpinButton(IDC_MAXMATCHES, 25, 100, r.usMaxMatches);
+  replaceInField_ = CheckBox(IDC_REPLACEINFIELD, "Replace ~through the accessibility interface",
+                             settings_.fReplaceInField);
 
   auto* grid = new QGridLayout(this);
   auto* lettersRow = new QHBoxLayout;
@@ -310,7 +312,8 @@ MiscDlgProc::MiscDlgProc(int row, NotebookShared& shared, QWidget* parent)
   matchRow->addWidget(new QLabel(QStringLiteral("words")));
   matchRow->addStretch();
   grid->addLayout(matchRow, 6, 0, 1, 2);
-  grid->setRowStretch(7, 1);
+  grid->addWidget(replaceInField_, 7, 0, 1, 2);
+  grid->setRowStretch(8, 1);
   LoadBubbleHelp();
 }
 
@@ -334,6 +337,7 @@ void MiscDlgProc::StorePage() {
   r.fApostrophe = Checked(apostrophe_);
   r.fFastBackspace = Checked(fastBackspace_);
   r.usMaxMatches = static_cast<USHORT>(maxMatches_->value());
+  settings_.fReplaceInField = Checked(replaceInField_);
 }
 
 // ---- "~Beep/Wav" ------------------------------------------------------------------------------

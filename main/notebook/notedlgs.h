@@ -128,6 +128,7 @@ class MiscDlgProc : public NotebookPage {
   QCheckBox* apostrophe_;
   QCheckBox* fastBackspace_;
   QSpinBox* maxMatches_;
+  QCheckBox* replaceInField_;
 };
 
 // "~Beep/Wav" (template 1900).

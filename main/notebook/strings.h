@@ -40,6 +40,7 @@ inline constexpr NotebookStringEntry kNotebookStrings[] = {
     {315, "Max number of words returned in a search"},
     {316, "Use fast backspacing"},
     {317, "Make a click sound when word reset"},
+    {330, "Replace the word in the field itself where the program allows it (switches the desktop's accessibility on)"},
     // "~Beep/Wav" page.
     {1900, "Sound options page"},
     {1901, "Check to be notified of incorrect word by a wav"},

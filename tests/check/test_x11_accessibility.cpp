@@ -17,6 +17,7 @@
 #include "main/check/accessibility.h"
 #include "testing/tempdir.h"
 #include "testing/xdesktop.h"
+#include "testing/a11ybus.h"
 #include "tests/check/checkfixture.h"
 
 namespace orthovig {
@@ -27,53 +28,27 @@ using testing_support::PollUntil;
 using testing_support::Process;
 using testing_support::XDesktop;
 
-constexpr char kBusLauncher[] = "/usr/libexec/at-spi-bus-launcher";
-
-bool OnPath(const std::string& program) {
-  return testing_support::RunProgram({"sh", "-c", "command -v " + program}, {}) == 0;
-}
-
 class AccessibilityDesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!OnPath("dbus-daemon") || access(kBusLauncher, X_OK) != 0)
-      GTEST_SKIP() << "no session bus daemon or accessibility bus launcher on this machine "
-                      "(Debian packages dbus-daemon and at-spi2-core)";
+    if (!testing_support::AccessibilityBus::Installed(&why_)) GTEST_SKIP() << why_;
     ASSERT_TRUE(desktop_.Start(&why_)) << why_;
-    // The accessibility bus puts its socket under XDG_RUNTIME_DIR.
-    if (const char* run = std::getenv("XDG_RUNTIME_DIR")) {
-      std::filesystem::create_directories(run);
-      chmod(run, 0700);
-    }
-    const std::string socket = dir_.File("session-bus").string();
-    busAddress_ = "unix:path=" + socket;
-    bus_ = Process({"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                    "--address=" + busAddress_},
-                   desktop_.Env());
-    ASSERT_TRUE(bus_.Valid());
-    if (!PollUntil([&] { return std::filesystem::exists(socket); }, After(20000)))
+    if (!bus_.Start(desktop_, dir_.File("session-bus").string()))
       GTEST_SKIP() << "the session bus daemon could not be started on this machine";
-    setenv("DBUS_SESSION_BUS_ADDRESS", busAddress_.c_str(), 1);
-    unsetenv("AT_SPI_BUS_ADDRESS");
-  }
-
-  void TearDown() override {
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
   }
 
   // The Qt window, on this desktop and bus, with its accessibility switched on.
   Process StartWindow() {
-    std::vector<std::string> env = desktop_.Env();
-    env.insert(env.end(), {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "QT_QPA_PLATFORM=xcb",
-                           "QT_ACCESSIBILITY=1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
+    std::vector<std::string> env = bus_.Env();
+    env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=1",
+                           "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
     return Process({PASSWORD_WINDOW}, env);
   }
 
   std::string why_;
   testing_support::TempDir dir_;
   XDesktop desktop_;
-  std::string busAddress_;
-  Process bus_;  // ended last but one (before the desktop): the accessibility bus ends with it
+  testing_support::AccessibilityBus bus_;  // ended before the desktop
 };
 
 TEST_F(AccessibilityDesktopTest, FollowsTheFocusIntoAndOutOfAPasswordField) {

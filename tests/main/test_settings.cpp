@@ -98,6 +98,7 @@ TEST_F(SettingsTest, MissingKeysGiveDefaults) {
   EXPECT_EQ(std::memcmp(&r.swpMain, &zero, sizeof zero), 0);
   EXPECT_STREQ(settings.WrongWav, "wrong.wav");
   EXPECT_STREQ(settings.VulgarWav, "vulgar.wav");
+  EXPECT_EQ(settings.fReplaceInField, 1u);
   EXPECT_EQ(settings.ExcludedExes.Count, 0);
   EXPECT_EQ(settings.ExpandsTo.Count, 0);
   EXPECT_FALSE(settings.OldFormat);
@@ -243,6 +244,7 @@ TEST_F(SettingsTest, WritingTakesWindowPositionAndHotKeyTable) {
   settings.HotKeyTable[1] = {0, 0x20};
   settings.Record.usMinLetters = 5;
   std::strcpy(settings.WrongWav, "/sounds/oops.wav");
+  settings.fReplaceInField = 0;
   ASSERT_TRUE(settings.IncludedTitles.Append("editor"));
   const SWP pos{0x0F, 200, 300, 40, 50, 0, 7, 0, 0};
   Write(pos);
@@ -257,6 +259,7 @@ TEST_F(SettingsTest, WritingTakesWindowPositionAndHotKeyTable) {
   EXPECT_EQ(again.Record.hkSwitchBack.usScanCode, 0);
   EXPECT_STREQ(again.WrongWav, "/sounds/oops.wav");
   EXPECT_STREQ(again.VulgarWav, "vulgar.wav");
+  EXPECT_EQ(again.fReplaceInField, 0u);
   EXPECT_EQ(Entries(again.IncludedTitles), (std::vector<std::string>{"editor"}));
 }
 

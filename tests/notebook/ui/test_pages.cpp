@@ -194,6 +194,15 @@ class PagesTest : public QObject {
     }
   }
 
+  void MiscReplaceInFieldIsOnByDefaultAndStored() {
+    NotebookPage* page = Open(8);
+    QVERIFY(Control<QCheckBox>(page, IDC_REPLACEINFIELD)->isChecked());
+    Click(page, IDC_REPLACEINFIELD);
+    PressOk();
+    QTRY_VERIFY(Closed());
+    QCOMPARE(s_->fReplaceInField, 0u);
+  }
+
   // ---- "~Beep/Wav" ----
 
   void BeepWavControlsExcludeEachOther() {
