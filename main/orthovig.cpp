@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
     checker.setup.passwordProbe = MakeAccessibilityPasswordProbe();
   }
   checker.setup.threadStart = RegisterThread;
+  // The main window is woken by a key only when it has a report to take back.
+  checker.setup.notifyEveryKey = false;
   checker.setup.threadEnd = DeregisterThread;
   checker.setup.showMessageBox = [](const char* title, const char* text) {
     std::string t(title), m(text);
