@@ -383,10 +383,18 @@ TEST_F(X11HookTest, PlaybackTypesOnlyIntoItsTarget) {
       << "got \"" << ReadFile(otherFile) << "\"";
 }
 
-// With Caps Lock and Num Lock on, the chosen text is typed exactly.
+// With Caps Lock and Num Lock on, the chosen text is typed exactly, also when the user
+// typed on the keyboard device itself (the first played key then switches the core
+// keyboard over to XTEST's).
 TEST_F(X11HookTest, LocksDoNotChangeThePlayedText) {
   Install(0);
-  Keys({"Caps_Lock", "Num_Lock", "w", "r", "o", "g", "n", "space"});
+  // Caps_Lock, Num_Lock, w r o g n, space (key codes of the Xvfb keyboard).
+  const std::string typistOut = (dir_.Path() / "typist.out").string();
+  Process typist({DEVICE_TYPIST, "66", "77", "25", "27", "32", "42", "57", "65"},
+                 desktop_->Env(), typistOut);
+  ASSERT_TRUE(PollUntil([&] { return ReadFile(typistOut) == "typed\n"; }, After(20000)));
+  ASSERT_TRUE(PumpUntil([&] { return Received(UM_KEYSTROKE).size() >= 8; }));
+  EXPECT_EQ(TypedChars().substr(TypedChars().size() - 6), "WROGN ");
   StartPlayback(Queue(6, "wrong Right 42 "));
   EXPECT_EQ(PlaybackEnd(), PLAYBACK_DONE);
   Keys({"Caps_Lock", "Num_Lock", "Return"});
