@@ -221,6 +221,9 @@ PlayResult PlayWord(Checker& checker, const char* newWord) {
   vighook::DesktopWindowInfo info;
   if (vighook::QueryDesktopWindow(target, &info) && info.pid == static_cast<ULONG>(getpid()))
     return PlayResult::kNoTarget;  // one of our own windows
+  // The layout may have changed since the table was made (another group, a new keymap).
+  if (c.keyboardTable.serial != 0 && vighook::QueryDesktopKeymapSerial() != c.keyboardTable.serial)
+    (void)BuildKeyboardTable(c);
 
   // Backspaces can only delete the right text while the distance to the word is known.
   const LONG trail = c.word.TrailCount.load();
@@ -231,9 +234,6 @@ PlayResult PlayWord(Checker& checker, const char* newWord) {
 
   if (c.setup.lowerMainWindow) c.setup.lowerMainWindow();
   if (vighook::QueryDesktopFocus() != target) (void)vighook::SetDesktopFocus(target);
-  // The layout may have changed since the table was made (another group, a new keymap).
-  if (c.keyboardTable.serial != 0 && vighook::QueryDesktopKeymapSerial() != c.keyboardTable.serial)
-    (void)BuildKeyboardTable(c);
 
   const LONG deleteCount =
       trail + static_cast<LONG>(strnlen(c.word.ReportedWord, kReportedWordSize));
