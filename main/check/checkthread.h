@@ -87,9 +87,6 @@ inline constexpr USHORT kDictOpenFailed98 = 98;
 inline constexpr const char* kClearedSuffix = " has been cleared";
 inline constexpr const char* kPositionUnknownText =
     "Word not replaced: its position in the window is no longer known";
-// The status line after a playback that did not end normally (UM_PLAYBACKDONE's mp1), ""
-// for PLAYBACK_DONE.
-[[nodiscard]] const char* PlaybackEndText(ULONG reason);
 
 // ---------------------------------------------------------------------------------------
 // The dictionary as the checker uses it. The program hands in the real engine (libwords);
@@ -276,6 +273,10 @@ void ReleaseHooks(Checker& checker, ULONG releaseAll);
 
 // Puts text (code-page bytes) into the main window's status line. Any thread.
 void SetStatusText(Checker& checker, const char* text);
+
+// The status line after a playback that did not end normally (UM_PLAYBACKDONE's mp1), ""
+// for PLAYBACK_DONE. Any thread.
+[[nodiscard]] const char* PlaybackEndText(ULONG reason);
 
 // Writes a /log line: to the setup's trace when there is one, else to standard output.
 void Trace(const Checker& checker, const char* line);
