@@ -325,6 +325,8 @@ TEST_F(X11HookTest, HeldSpaceBarLosesNoPlayedSpace) {
   Install(0);
   ASSERT_TRUE(desktop_->Xdotool({"type", "--delay", "0", "tst"}));
   ASSERT_TRUE(desktop_->Xdotool({"keydown", "space"}));
+  // The playback goes to the window of the last key seen: that of this terminal.
+  ASSERT_TRUE(PumpUntil([&] { return Received(UM_KEYSTROKE).size() >= 4; }));
   StartPlayback(Queue(4, "one two three four "));
   std::this_thread::sleep_for(std::chrono::milliseconds(120));  // a normal hold
   ASSERT_TRUE(desktop_->Xdotool({"keyup", "space"}));
@@ -338,6 +340,7 @@ TEST_F(X11HookTest, HeldSpaceBarLosesNoPlayedSpace) {
 TEST_F(X11HookTest, KeyHeldTooLongPlaysNothing) {
   Install(0);
   ASSERT_TRUE(desktop_->Xdotool({"type", "--delay", "0", "hello wrold "}));
+  ASSERT_TRUE(PumpUntil([&] { return Received(UM_KEYSTROKE).size() >= 12; }));
   const std::string holderOut = (dir_.Path() / "holder.out").string();
   Process holder({KEY_HOLDER, "37"}, desktop_->Env(), holderOut);  // left Ctrl
   ASSERT_TRUE(PollUntil([&] { return ReadFile(holderOut) == "held\n"; }, After(20000)));
@@ -413,6 +416,7 @@ TEST_F(X11HookTest, PlaybackFollowsTheLiveLayout) {
   EXPECT_EQ(c, U'@') << "AltGr+Q";
   EXPECT_TRUE(QueryDesktopCanType(U'\u00E9')) << "no key has it: a spare key code";
   ASSERT_TRUE(desktop_->Xdotool({"type", "--delay", "0", "x"}));
+  ASSERT_TRUE(PumpUntil([&] { return TypedChars().find('x') != std::string::npos; }));
   StartPlayback(Queue(1, "Caf\x82 \xE1 \x84 a@b "));
   EXPECT_EQ(PlaybackEnd(), PLAYBACK_DONE);
   Keys({"Return"});
