@@ -46,6 +46,9 @@ class HookSink {
   // *qmsg, whose time field holds the current time on entry. Returns the milliseconds to
   // wait before the record is due (0: now).
   virtual ULONG PlaybackStep(BOOL skip, QMSG* qmsg) = 0;
+  // Ends the playback before its end: the hook releases itself and posts UM_PLAYBACKDONE
+  // with reason (PLAYBACK_KEYSHELD, PLAYBACK_NOFOCUS, PLAYBACK_FOCUSMOVED).
+  virtual void PlaybackAbort(ULONG reason) = 0;
   // TRUE when the next skip will end the playback (all records fetched).
   virtual BOOL PlaybackAtEnd() = 0;
   // TRUE while the playback hook is installed (it releases itself at the end).
@@ -76,8 +79,12 @@ class KeySource {
   [[nodiscard]] virtual bool Locked() = 0;
   // The desktop window with the keyboard focus, 0 when none.
   [[nodiscard]] virtual HWND Focus() = 0;
-  // See QueryDesktopKeyChar.
+  // See QueryDesktopKeyChar (shiftLevel 0..3).
   [[nodiscard]] virtual bool KeyChar(UCHAR scanCode, int shiftLevel, char32_t* character) = 0;
+  // See QueryDesktopCanType.
+  [[nodiscard]] virtual bool CanType(char32_t character) = 0;
+  // See QueryDesktopKeymapSerial (never 0 while running).
+  [[nodiscard]] virtual ULONG KeymapSerial() = 0;
 };
 
 // The acting side of a desktop.
@@ -85,9 +92,12 @@ class KeyInjector {
  public:
   virtual ~KeyInjector() = default;
   // Starts driving the sink's PlaybackStep until the playback hook releases itself, typing
-  // each record into the focus window at its time. Returns at once. Errors: kBusy,
+  // each record into target (a desktop window) at its time. The first record is typed only
+  // once every key of the user is up and target holds the focus; when that does not come
+  // about in time, or the focus leaves target while the queue plays, the backend calls the
+  // sink's PlaybackAbort with the reason instead. Returns at once. Errors: kBusy,
   // kNotRunning, kNoExtension.
-  [[nodiscard]] virtual HookError StartPlayback() = 0;
+  [[nodiscard]] virtual HookError StartPlayback(HWND target) = 0;
   // Gives the keyboard focus to a desktop window. Errors: kUnknownWindow, kNotRunning.
   [[nodiscard]] virtual HookError SetFocus(HWND hwnd) = 0;
 };

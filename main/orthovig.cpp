@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
     };
   }
   checker.setup.threadStart = RegisterThread;
+  // The main window is woken by a key only when it has a report to take back.
+  checker.setup.notifyEveryKey = false;
   checker.setup.threadEnd = DeregisterThread;
   // The diagnostic lines ("codepage is 850", ...) go to the log of /log only.
   checker.setup.trace = [log = HasLogOption(argc, argv)](const char* line) {

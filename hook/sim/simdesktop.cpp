@@ -167,9 +167,17 @@ void DeliverRecord(const QMSG& record) {
   ApplyKey(it->second, key.keysym, key.character);
 }
 
+// True while target (0: none named) holds the focus, as a playback needs before each key.
+bool TargetFocused(HWND target) {
+  std::lock_guard lock(D().mu);
+  return !target || (D().focus == target && !D().locked);
+}
+
 // Drives one playback to its end (or until stopped): the desktop platform's calling pattern.
-void PlayerMain(HookSink* sink) {
+// Nothing is typed unless target holds the focus; should it lose it, the playback stops.
+void PlayerMain(HookSink* sink, HWND target) {
   Desktop& d = D();
+  if (!TargetFocused(target)) sink->PlaybackAbort(PLAYBACK_NOFOCUS);
   for (;;) {
     {
       std::lock_guard lock(d.mu);
@@ -183,6 +191,10 @@ void PlayerMain(HookSink* sink) {
       std::unique_lock lock(d.mu);
       d.playerCv.wait_for(lock, std::chrono::milliseconds(wait), [&] { return d.stopPlayer; });
       continue;
+    }
+    if (q.msg != 0 && !TargetFocused(target)) {
+      sink->PlaybackAbort(PLAYBACK_FOCUSMOVED);
+      break;
     }
     DeliverRecord(q);
     QMSG ignored{};
@@ -258,11 +270,20 @@ class SimBackend final : public Backend {
   }
   bool KeyChar(UCHAR scanCode, int shiftLevel, char32_t* character) override {
     *character = 0;
+    if (shiftLevel > 1) return true;  // no AltGr levels
     for (const UsKey& k : kUsKeys)
       if (k.scan == scanCode) *character = static_cast<UCHAR>(shiftLevel ? k.shifted : k.plain);
     return true;
   }
-  HookError StartPlayback() override {
+  bool CanType(char32_t character) override {
+    for (const UsKey& k : kUsKeys)
+      if (character >= 0x20 && (static_cast<char32_t>(k.plain) == character ||
+                                static_cast<char32_t>(k.shifted) == character))
+        return true;
+    return false;
+  }
+  ULONG KeymapSerial() override { return 1; }
+  HookError StartPlayback(HWND target) override {
     JoinPlayer(false);  // a finished driver is joined before the next starts
     Desktop& d = D();
     std::lock_guard lock(d.mu);
@@ -272,7 +293,7 @@ class SimBackend final : public Backend {
     ++d.installs[SimHook::kPlayback];
     d.installed[SimHook::kPlayback] = true;
     d.playing = true;
-    d.player = std::thread(PlayerMain, d.sink);
+    d.player = std::thread(PlayerMain, d.sink, target);
     return HookError::kNone;
   }
   HookError SetFocus(HWND hwnd) override {

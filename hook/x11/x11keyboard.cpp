@@ -61,24 +61,49 @@ bool X11Keyboard::Reload() {
   return true;
 }
 
+// The characters of every scan code at the four levels of the group in force, whatever the
+// locks: what the layout puts on the keys, as the user sees them now.
 void X11Keyboard::Refresh() {
-  std::array<std::array<char32_t, 2>, 256> chars{};
-  for (ULONG keycode = 8; keycode < 256; ++keycode) {
-    const platform::UCHAR scan = platform::ScanCodeOfKeycode(keycode);
-    if (scan == 0 || chars[scan][0] || chars[scan][1]) continue;
-    for (int level = 0; level < 2; ++level) {
-      const xkb_keysym_t* syms = nullptr;
-      const int n = xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, 0, level, &syms);
-      if (n > 0) chars[scan][level] = xkb_keysym_to_utf32(syms[0]);
+  std::array<std::array<char32_t, 4>, 256> chars{};
+  const ULONG levelMods[4] = {0, kShiftMask, altgrMask_, kShiftMask | altgrMask_};
+  for (int level = 0; level < 4; ++level) {
+    xkb_state_update_mask(state_.get(), levelMods[level], 0, 0, 0, 0,
+                          static_cast<xkb_layout_index_t>(group_));
+    for (ULONG keycode = 8; keycode < 256; ++keycode) {
+      const platform::UCHAR scan = platform::ScanCodeOfKeycode(keycode);
+      if (scan == 0 || chars[scan][level]) continue;
+      const char32_t c = xkb_state_key_get_utf32(state_.get(), keycode);
+      if (c >= 0x20 && c != 0x7F) chars[scan][level] = c;
     }
   }
-  std::lock_guard lock(charsMu_);
-  chars_ = chars;
+  const bool spare = SpareKeycode({}) != 0;
+  {
+    std::lock_guard lock(charsMu_);
+    chars_ = chars;
+    spare_ = spare;
+  }
+  serial_.fetch_add(1);
+}
+
+void X11Keyboard::SetGroup(int group) {
+  if (group == group_) return;
+  group_ = group;
+  Refresh();
 }
 
 char32_t X11Keyboard::KeyChar(platform::UCHAR scan, int level) {
   std::lock_guard lock(charsMu_);
-  return chars_[scan][level ? 1 : 0];
+  return level >= 0 && level < 4 ? chars_[scan][level] : 0;
+}
+
+bool X11Keyboard::CanType(char32_t character) {
+  if (character < 0x20 || character == 0x7F || xkb_utf32_to_keysym(character) == 0) return false;
+  std::lock_guard lock(charsMu_);
+  if (spare_) return true;
+  for (const auto& levels : chars_)
+    for (char32_t c : levels)
+      if (c == character) return true;
+  return false;
 }
 
 platform::DesktopKey X11Keyboard::Translate(ULONG keycode, ULONG state, bool release,
@@ -125,19 +150,23 @@ platform::DesktopKey X11Keyboard::Translate(ULONG keycode, ULONG state, bool rel
 }
 
 bool X11Keyboard::KeyForKeysym(ULONG keysym, ULONG lockedMods, int group, ULONG* keycode,
-                               bool* shift) {
+                               ULONG* mods) {
   const auto cacheKey = std::make_pair(keysym, (lockedMods & 0xFF) | (ULONG(group) << 8));
   auto it = reverse_.find(cacheKey);
   if (it == reverse_.end()) {
-    std::pair<ULONG, bool> found{0, false};
+    std::pair<ULONG, ULONG> found{0, 0};
     const xkb_keycode_t min = xkb_keymap_min_keycode(keymap_.get());
     const xkb_keycode_t max = xkb_keymap_max_keycode(keymap_.get());
-    for (int pass = 0; pass < 2 && found.first == 0; ++pass) {
-      xkb_state_update_mask(state_.get(), pass ? kShiftMask : 0, 0, lockedMods & 0xFF, 0, 0,
+    // The locks take part (Caps Lock turns the plain key of a letter into its capital), so
+    // the modifiers found are those that give keysym with the locks as they are.
+    const ULONG passes[4] = {0, kShiftMask, altgrMask_, kShiftMask | altgrMask_};
+    for (int pass = 0; pass < 4 && found.first == 0; ++pass) {
+      if (pass >= 2 && altgrMask_ == 0) break;
+      xkb_state_update_mask(state_.get(), passes[pass], 0, lockedMods & 0xFF, 0, 0,
                             static_cast<xkb_layout_index_t>(group));
       for (xkb_keycode_t kc = min; kc <= max && kc < 256; ++kc) {
         if (xkb_state_key_get_one_sym(state_.get(), kc) == keysym) {
-          found = {kc, pass == 1};
+          found = {kc, passes[pass]};
           break;
         }
       }
@@ -145,7 +174,7 @@ bool X11Keyboard::KeyForKeysym(ULONG keysym, ULONG lockedMods, int group, ULONG*
     it = reverse_.emplace(cacheKey, found).first;
   }
   *keycode = it->second.first;
-  *shift = it->second.second;
+  *mods = it->second.second;
   return *keycode != 0;
 }
 

@@ -51,6 +51,9 @@ class CheckerSink final : public WordSink {
   int CheckForVulgarity(char* word) override { return orthovig::CheckForVulgarity(c_, word); }
   int FindWord(const char* word) override { return c_.setup.dictionary->FindWord(word); }
   void PostToMainWindow(ULONG message) override {
+    // A key that reports nothing concerns the main window only while a report shows.
+    if (message == UM_KEYPROCESSED && !c_.setup.notifyEveryKey && !c_.reportShown) return;
+    c_.reportShown = message == UM_MISSPELLED;
     (void)WinPostMsg(c_.setup.hwndMain, message, 0, 0);
   }
   int IsHotKeyChord(MPARAM mp1) override {
@@ -105,6 +108,8 @@ void Play(Checker& c, ULONG count) {
   ReleaseHooks(c, 0);
   if (count > vighook::kPlaybackQueueSize) count = vighook::kPlaybackQueueSize;
   UpdateQmsg(c.playbackQueue.records, count, 0);
+  // Typed only into the window the queue was made for, and only while it has the focus.
+  vighook::SetPlaybackTarget(c.TargetWindow.load());
   if (!LoadMsgInputHook(c.setup.habMain)) {
     // Nothing will be played and no UM_PLAYBACKDONE will come: the hooks go back now.
     Trace(c, "playback could not start\n");
@@ -297,13 +302,15 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (c.idleTimer || s.Record.fResetWord) StopIdleTimer(c, hwnd);
       CheckerSink sink(c);
       ProcessLetter(c.word, s.Record, sink, mp1, mp2);
+      c.keysProcessed.fetch_add(1);
       if (s.Record.fResetWord) StartIdleTimer(c, hwnd);
       return 0;
     }
 
     case UM_BUTTONCLICK:
-      // A click may have moved the caret anywhere: the word being typed and the distance
-      // to the reported word are no longer known.
+    case UM_LOCKCHANGED:
+      // A click may have moved the caret anywhere, and a lock may hide anything: the word
+      // being typed and the distance to the reported word are no longer known.
       ClearWord(c.word);
       c.word.AppendMode = 1;
       ForgetTrail(c.word);
@@ -340,6 +347,7 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
     case UM_PLAYBACKDONE:
       if (!c.CheckingPaused.load()) (void)InstallHooks(c);
+      if (mp1 != vighook::PLAYBACK_DONE) SetStatusText(c, PlaybackEndText(static_cast<ULONG>(mp1)));
       c.playbacksDone.fetch_add(1);
       return 0;
 
@@ -477,6 +485,21 @@ void Trace(const Checker& c, const char* line) {
   } else {
     std::fputs(line, stdout);
     std::fflush(stdout);
+  }
+}
+
+const char* PlaybackEndText(ULONG reason) {
+  switch (reason) {
+    case vighook::PLAYBACK_DONE:
+      return "";
+    case vighook::PLAYBACK_KEYSHELD:
+      return "Word not replaced: keys were held or typed while it was to be typed";
+    case vighook::PLAYBACK_NOFOCUS:
+      return "Word not replaced: the window it was typed in does not have the focus";
+    case vighook::PLAYBACK_FOCUSMOVED:
+      return "Replacement stopped: the window lost the focus while it was typed";
+    default:
+      return "Word not replaced";
   }
 }
 

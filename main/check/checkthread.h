@@ -61,6 +61,7 @@ inline constexpr ULONG UM_HOTKEY = vighook::UM_HOTKEY;              // 0x100A
 inline constexpr ULONG UM_PLAYBACKDONE = vighook::UM_PLAYBACKDONE;  // 0x1015
 inline constexpr ULONG UM_ISHOTKEY = vighook::UM_ISHOTKEY;          // 0x1018
 inline constexpr ULONG UM_BUTTONCLICK = vighook::UM_BUTTONCLICK;    // 0x1019
+inline constexpr ULONG UM_LOCKCHANGED = vighook::UM_LOCKCHANGED;    // 0x101A
 // The main window's own messages that this library names:
 inline constexpr ULONG UM_SWITCHBACK = WM_USER + 11;    // 0x100B mp1: window to focus
 inline constexpr ULONG UM_STARTCHECKER = WM_USER + 18;  // 0x1012 start thread, keyboard table
@@ -122,9 +123,18 @@ struct KeyboardEntry {
   ULONG shift = 0;      // 0: no Shift; kShiftFlag: Shift held
 };
 
+inline constexpr int kKeyboardExtraSize = 160;
+
 struct KeyboardTable {
   KeyboardEntry entries[kKeyboardTableSize] = {};
   int last = -1;  // index of the last entry; -1 when empty
+  // Characters no key types at shift levels 0 and 1 that the desktop types all the same:
+  // on a key with AltGr (scanCode that key's, shift 0: the playback picks the level), or
+  // through a spare key code lent for the playback (scanCode 0). Looked up after entries.
+  KeyboardEntry extra[kKeyboardExtraSize] = {};
+  int extraLast = -1;  // index of the last extra entry; -1 when none
+  ULONG serial = 0;    // QueryDesktopKeymapSerial when built from the desktop (stale once
+                       // that differs); 0: built otherwise, never refreshed
 };
 
 struct PlaybackQueue {
@@ -184,6 +194,10 @@ struct CheckerSetup {
   std::function<void(bool on)> switchAccessibility;
   // Longest wait for the target to hold the focus before a playback (ms).
   ULONG focusWaitMs = 200;
+  // UM_KEYPROCESSED for every key that reports nothing (true), or only for the first such
+  // key after a report, when the main window has something to take back (false: the GUI
+  // thread is not woken for the keys in between). The program sets false.
+  bool notifyEveryKey = true;
 };
 
 // The program-wide values of the checker. One per program (tests make a fresh one each).
@@ -211,6 +225,9 @@ struct Checker {
   std::thread soundThread;               // checking thread: the sound server's thread
   std::atomic<bool> threadEnded{false};  // checking thread: CheckSpelling has returned
   std::atomic<ULONG> playbacksDone{0};   // checking thread: UM_PLAYBACKDONE received (count)
+  std::atomic<ULONG> keysProcessed{0};   // checking thread: UM_KEYSTROKE handled (count)
+  bool reportShown = false;              // checking thread: UM_MISSPELLED posted and no
+                                         // UM_KEYPROCESSED since
 };
 
 // ---------------------------------------------------------------------------------------
@@ -291,6 +308,10 @@ void ReleaseHooks(Checker& checker, ULONG releaseAll);
 
 // Puts text (code-page bytes) into the main window's status line. Any thread.
 void SetStatusText(Checker& checker, const char* text);
+
+// The status line after a playback that did not end normally (UM_PLAYBACKDONE's mp1), ""
+// for PLAYBACK_DONE. Any thread.
+[[nodiscard]] const char* PlaybackEndText(ULONG reason);
 
 // Writes a /log line: to the setup's trace when there is one, else to standard output.
 void Trace(const Checker& checker, const char* line);

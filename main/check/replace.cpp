@@ -57,6 +57,12 @@ bool Add(KeyboardTable& t, UCHAR ch, UCHAR scan, ULONG shift) {
   return true;
 }
 
+bool AddExtra(KeyboardTable& t, UCHAR ch, UCHAR scan) {
+  if (t.extraLast + 1 >= kKeyboardExtraSize) return false;
+  t.extra[++t.extraLast] = KeyboardEntry{ch, scan, 0};
+  return true;
+}
+
 QMSG CharRecord(KeyTemplate which, UCHAR ch, USHORT scan) {
   QMSG q = kTemplates[which];
   q.mp1 = (q.mp1 & 0xFFFF) | (ULONG{1} << 16) | (ULONG{static_cast<UCHAR>(scan)} << 24);
@@ -82,7 +88,7 @@ const char* KeyboardTableErrorText(int result) {
 
 const QMSG& KeystrokeTemplate(KeyTemplate which) { return kTemplates[which]; }
 
-int BuildKeyboardTableFrom(Checker& checker, KeyCharFn keyChar) {
+int BuildKeyboardTableFrom(Checker& checker, KeyCharFn keyChar, CanTypeFn canType) {
   KeyboardTable& t = checker.keyboardTable;
   t = KeyboardTable{};
   const USHORT cp = checker.setup.codePage;
@@ -109,6 +115,26 @@ int BuildKeyboardTableFrom(Checker& checker, KeyCharFn keyChar) {
       }
     }
   }
+  // Characters reached with AltGr (the playback chooses the level itself).
+  for (int scan = kFirstScan; scan <= kLastScan; ++scan) {
+    if (scan == kScanCtrl || scan == kScanLeftShift) continue;
+    for (int level = 2; level <= 3; ++level) {
+      char32_t u = 0;
+      UCHAR ch = 0;
+      if (!keyChar(static_cast<UCHAR>(scan), level, &u) || u < 0x20 ||
+          !platform::UnicodeToCp(cp, u, &ch) || FindKey(t, ch))
+        continue;
+      AddExtra(t, ch, static_cast<UCHAR>(scan));
+    }
+  }
+  // Characters no key has, typed through a spare key code.
+  if (canType) {
+    for (int ch = 0x20; ch <= 0xFF; ++ch) {
+      const char32_t u = platform::CpToUnicode(cp, static_cast<UCHAR>(ch));
+      if (ch == 0x7F || FindKey(t, static_cast<UCHAR>(ch)) || !canType(u)) continue;
+      AddExtra(t, static_cast<UCHAR>(ch), 0);
+    }
+  }
   return kKeyboardOk;
 }
 
@@ -123,15 +149,23 @@ int BuildKeyboardTable(Checker& checker) {
     if (LoadHookProc(checker.setup.habMain, 0, 0, 0))
       UnLoadHookProc(checker.setup.habMain, 0, 0);
   }
-  return BuildKeyboardTableFrom(checker, [](UCHAR scan, int level, char32_t* u) -> bool {
-    return vighook::QueryDesktopKeyChar(scan, level, u) != 0;
-  });
+  const ULONG serial = vighook::QueryDesktopKeymapSerial();
+  const int result = BuildKeyboardTableFrom(
+      checker,
+      [](UCHAR scan, int level, char32_t* u) -> bool {
+        return vighook::QueryDesktopKeyChar(scan, level, u) != 0;
+      },
+      [](char32_t u) -> bool { return vighook::QueryDesktopCanType(u) != 0; });
+  checker.keyboardTable.serial = serial;
+  return result;
 }
 
 const KeyboardEntry* FindKey(const KeyboardTable& table, UCHAR ch) {
   const UCHAR look = (ch >= 'A' && ch <= 'Z') ? static_cast<UCHAR>(ch - 'A' + 'a') : ch;
   for (int i = 0; i <= table.last && i < kKeyboardTableSize; ++i)
     if (table.entries[i].character == look) return &table.entries[i];
+  for (int i = 0; i <= table.extraLast && i < kKeyboardExtraSize; ++i)
+    if (table.extra[i].character == ch) return &table.extra[i];
   return nullptr;
 }
 
@@ -197,6 +231,9 @@ PlayResult PlayWord(Checker& checker, const char* newWord, ReplaceFor caller) {
   vighook::DesktopWindowInfo info;
   if (vighook::QueryDesktopWindow(target, &info) && info.pid == static_cast<ULONG>(getpid()))
     return PlayResult::kNoTarget;  // one of our own windows
+  // The layout may have changed since the table was made (another group, a new keymap).
+  if (c.keyboardTable.serial != 0 && vighook::QueryDesktopKeymapSerial() != c.keyboardTable.serial)
+    (void)BuildKeyboardTable(c);
 
   // Nothing is played: the status line says why, and while the user types (an
   // abbreviation) a beep says that something was not done.

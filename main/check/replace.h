@@ -25,20 +25,27 @@ inline constexpr int kKeyboardNoTranslation = 3; // a key could not be translate
 enum KeyTemplate { kCharDown, kCharUp, kShiftDown, kShiftUp, kBackspaceDown, kBackspaceUp };
 [[nodiscard]] const QMSG& KeystrokeTemplate(KeyTemplate which);
 
-// Builds checker.keyboardTable from the desktop's keyboard map (QueryDesktopKeyChar: scan
-// codes 1..99 but 29 and 42, shift levels 0 and 1, converted to setup.codePage). Writes
-// the trace line "codepage is N". Returns kKeyboardOk or one of the three failures. Needs
-// the hook library's backend (it starts it when needed). Once at start-up, on the main
-// thread or on StartAhead's thread (startahead.h), before the checking thread starts.
+// Builds checker.keyboardTable from the desktop's live keyboard map, in the layout group in
+// force (QueryDesktopKeyChar: scan codes 1..99 but 29 and 42, shift levels 0 and 1,
+// converted to setup.codePage; then, as extra entries, the characters reached only with
+// AltGr (levels 2 and 3) and those the desktop types through a spare key code,
+// QueryDesktopCanType). Notes the desktop's keymap serial, so that PlayWord builds it
+// again once the layout changed. Writes the trace line "codepage is N". Returns kKeyboardOk
+// or one of the three failures. Needs the hook library's backend (it starts it when
+// needed). At start-up, on the main thread or on StartAhead's thread (startahead.h), before
+// the checking thread starts; later only by PlayWord.
 [[nodiscard]] int BuildKeyboardTable(Checker& checker);
 
-// Builds the table from a function that answers like QueryDesktopKeyChar (for tests and
-// for other keyboards). Returns as above.
+// Builds the table from a function that answers like QueryDesktopKeyChar (levels 0..3) and
+// one that answers like QueryDesktopCanType (null: no character beyond the keys), for tests
+// and for other keyboards. The table is never refreshed (serial 0). Returns as above.
 using KeyCharFn = bool (*)(UCHAR scanCode, int shiftLevel, char32_t* character);
-[[nodiscard]] int BuildKeyboardTableFrom(Checker& checker, KeyCharFn keyChar);
+using CanTypeFn = bool (*)(char32_t character);
+[[nodiscard]] int BuildKeyboardTableFrom(Checker& checker, KeyCharFn keyChar,
+                                         CanTypeFn canType = nullptr);
 
-// The first entry for ch (an upper-case ASCII letter is looked up in lower case), null
-// when no key types it. Any thread.
+// The first entry for ch (an upper-case ASCII letter is looked up in lower case), then the
+// first extra entry; null when the desktop cannot type it. Any thread.
 [[nodiscard]] const KeyboardEntry* FindKey(const KeyboardTable& table, UCHAR ch);
 
 // What PlayWord did.

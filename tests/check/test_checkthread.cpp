@@ -247,19 +247,20 @@ TEST_F(CheckThreadTest, AccessibilityProbeMarksPasswordFocus) {
   EXPECT_EQ(h_.Count(UM_MISSPELLED), 1u) << "a word typed in the password field was checked";
 }
 
-TEST_F(CheckThreadTest, AfterTheLockTheWindowStaysUncheckedUntilTheSettingsChange) {
+// A lock ends cleanly: the half-typed word is forgotten, and since nothing typed at the
+// lock screen reached the checker, the window typed in next is checked as usual.
+TEST_F(CheckThreadTest, ALockEndsCleanly) {
   ASSERT_TRUE(h_.Start());
+  Type("hel");
   SimSetLocked(true);
   ASSERT_TRUE(SimType("secret "));  // the lock screen's: never forwarded
   SimSetLocked(false);
+  EXPECT_EQ(QueryHwndLockup(), 0u) << "the unlock clears the marker";
   Type("wrnog ");
-  EXPECT_EQ(h_.Count(UM_MISSPELLED), 0u);
+  ASSERT_EQ(h_.Count(UM_MISSPELLED), 1u);
+  EXPECT_STREQ(h_.checker.word.ReportedWord, "wrnog") << "the word before the lock is gone";
   Type("wrnog ");
-  EXPECT_EQ(h_.Count(UM_MISSPELLED), 0u) << "the window keeps its verdict";
-  EXPECT_EQ(QueryHwndLockup(), 0u) << "the marker was reset";
-  platform::WinPostMsg(h_.checker.hwndObject.load(), UM_SETTINGSCHANGED, 0, 0);
-  Type("wrnog ");
-  EXPECT_EQ(h_.Count(UM_MISSPELLED), 1u);
+  EXPECT_EQ(h_.Count(UM_MISSPELLED), 2u);
   for (const std::string& w : h_.dictionary.LookedUp()) EXPECT_NE(w, "secret");
 }
 

@@ -65,10 +65,6 @@ struct Row {
   const char* pending;      // non-null: what the row waits for (skipped)
 };
 
-const char kPlaybackSide[] =
-    "pending: playback after every user key is up and in any lock state, and the keyboard "
-    "table from the live layout with level 3 (the hooks' side of this work)";
-
 const Row kRows[] = {
     {"WordsAfterTheWordStay", "us", {T("I hvae a cat")}, "hvae", "have", "I have a cat", false,
      kAll, nullptr},
@@ -97,7 +93,7 @@ const Row kRows[] = {
     {"AbbreviationKeepsItsSeparator", "us", {T("brb "), AwaitPlayback(), T("soon")}, "", nullptr,
      "be right back soon", false, kAll, nullptr},
     {"AbbreviationWithHeldSpace", "us", {T("ok brb"), Hold("space"), AwaitPlayback(), T("now")},
-     "", nullptr, "ok be right back now", false, kAll, kPlaybackSide},
+     "", nullptr, "ok be right back now", false, kAll, nullptr},
     {"ReplaceWithCapsLockOn", "us", {T("I hvae a cat"), K("Caps_Lock")}, "hvae", "have",
      "I have a cat", false, kAll, nullptr},
     {"TypedAndReplacedWithCapsLockOn", "us", {K("Caps_Lock"), T("i hvae a cat")}, "HVAE",
@@ -105,9 +101,9 @@ const Row kRows[] = {
     {"GermanLayout", "de", {T("Ich zahle, wrold zu")}, "wrold", "world", "Ich zahle, world zu",
      false, kAll, nullptr},
     {"GermanAltGrIsAShift", "de", {T("Halo wrold a"), K("ISO_Level3_Shift+q"), T("b")}, "wrold",
-     "world", "Halo world a@b", false, kAll, kPlaybackSide},
+     "world", "Halo world a@b", false, kAll, nullptr},
     {"GermanAccentTypedBack", "de", {T("a nice cafr here")}, "cafr", "caf\x82",
-     "a nice caf\xc3\xa9 here", false, kAll, kPlaybackSide},
+     "a nice caf\xc3\xa9 here", false, kAll, nullptr},
     {"AltGrIntlAccentsInAWord", "us altgr-intl",
      {T("my r"), K("ISO_Level3_Shift+e"), T("sum"), K("ISO_Level3_Shift+e"), T(" is hree now")},
      "hree", "here", "my r\xc3\xa9sum\xc3\xa9 is here now", false, kAll, nullptr},

@@ -152,7 +152,25 @@ TEST_P(FieldDesktopTest, ReplaceFindsTheWordWhereverTheCaretIs) {
       if (!first) {
         ASSERT_TRUE(desktop_.Xdotool({"key", "Return"}));
       }
-      ASSERT_TRUE(desktop_.Xdotool({"type", "--delay", "20", line}));
+      // A character no key has is typed through a key code xdotool lends it; two in one
+      // call reuse that code before a Qt program has read its first meaning, and the
+      // characters are lost. One call for each.
+      std::string plain;
+      for (size_t i = 0; i <= line.size();) {
+        const auto b = i < line.size() ? static_cast<unsigned char>(line[i]) : 0;
+        if (b != 0 && b < 0x80) {
+          plain.push_back(line[i++]);
+          continue;
+        }
+        if (!plain.empty()) {
+          ASSERT_TRUE(desktop_.Xdotool({"type", "--delay", "20", plain}));
+        }
+        plain.clear();
+        if (b == 0) break;
+        const size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        ASSERT_TRUE(desktop_.Xdotool({"type", "--delay", "60", line.substr(i, n)}));
+        i += n;
+      }
     }
     ASSERT_TRUE(h.PumpUntil([&] {
       return h.Count(UM_MISSPELLED) > reports && h.checker.word.ReportedWord == std::string(c.word);

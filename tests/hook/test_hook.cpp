@@ -280,7 +280,6 @@ TEST_F(HookTest, SecondLoadHookProcInstallsNothingButRefreshes) {
   EXPECT_EQ(SimInstallCount(SimHook::kHotKey), 1u);
   EXPECT_EQ(SimInstallCount(SimHook::kLockup), 1u);
   SimSetLocked(true);
-  SimSetLocked(false);
   ASSERT_NE(QueryHwndLockup(), 0u);
 
   EXPECT_EQ(LoadHookProc(hab_, main_, object_, 1), 1u);
@@ -339,6 +338,8 @@ TEST_F(HookTest, NothingTypedAtALockedDesktopIsForwarded) {
   ASSERT_TRUE(SimPress('p', KMOD_CTRL | KMOD_ALT));
   SimClick(1);
   auto all = Drain();
+  ASSERT_EQ(Only(all, UM_LOCKCHANGED).size(), 1u) << "the lock is told to the object window";
+  EXPECT_EQ(Only(all, UM_LOCKCHANGED)[0].mp1, 1u);
   EXPECT_TRUE(Only(all, UM_KEYSTROKE).empty());
   EXPECT_TRUE(Only(all, UM_BUTTONCLICK).empty());
   EXPECT_TRUE(Only(all, UM_HOTKEY).empty());
@@ -351,9 +352,10 @@ TEST_F(HookTest, NothingTypedAtALockedDesktopIsForwarded) {
 
   SimSetLocked(false);
   EXPECT_FALSE(QueryDesktopLocked());
-  EXPECT_NE(QueryHwndLockup(), 0u) << "the marker stays until reset";
-  ResetHwndLockup();
-  EXPECT_EQ(QueryHwndLockup(), 0u);
+  EXPECT_EQ(QueryHwndLockup(), 0u) << "the unlock clears the marker";
+  const auto unlocked = Only(Drain(), UM_LOCKCHANGED);
+  ASSERT_EQ(unlocked.size(), 1u);
+  EXPECT_EQ(unlocked[0].mp1, 0u);
   ASSERT_TRUE(SimType("ok"));
   EXPECT_EQ(Only(Drain(), UM_KEYSTROKE).size(), 2u);
   EXPECT_EQ(SimWindowText(editor_), "ok");
@@ -365,6 +367,7 @@ TEST_F(HookTest, ThreeRecordsArePlayedAsZeroZeroOneTwoThenTheHookReleasesItself)
   Install();
   const QMSG records[3] = {QMSG{}, CharDown('a', 0x1E), CharUp('a', 0x1E)};
   UpdateQmsg(records, 3, 0);
+  SetPlaybackTarget(editor_);
   ASSERT_EQ(LoadMsgInputHook(hab_), 1u);
   ASSERT_TRUE(WaitFor(UM_PLAYBACKDONE));
   const auto played = SimPlayedRecords();
@@ -408,6 +411,7 @@ TEST_F(HookTest, RecordTimesAreWaitedFor) {
   const QMSG records[4] = {QMSG{}, CharDown('x', 0x2D, 0), CharUp('x', 0x2D, 0),
                            CharDown('y', 0x15, 60)};
   UpdateQmsg(records, 4, 0);
+  SetPlaybackTarget(editor_);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(LoadMsgInputHook(hab_), 1u);
   ASSERT_TRUE(WaitFor(UM_PLAYBACKDONE));
@@ -421,10 +425,31 @@ TEST_F(HookTest, AnOverlongQueueIsCutAtTwoHundredRecords) {
   std::vector<QMSG> q(250, CharDown('z', 0x2C));
   q[0] = QMSG{};
   UpdateQmsg(q.data(), static_cast<ULONG>(q.size()), 0);
+  SetPlaybackTarget(editor_);
   ASSERT_EQ(LoadMsgInputHook(hab_), 1u);
   ASSERT_TRUE(WaitFor(UM_PLAYBACKDONE));
   EXPECT_EQ(SimPlayedRecords().size(), 201u);
   EXPECT_EQ(SimWindowText(editor_), std::string(199, 'z'));
+}
+
+// The playback types only into its target while it has the focus: another window focused
+// gets nothing, and the end says why.
+TEST_F(HookTest, PlaybackTypesOnlyIntoItsFocusedTarget) {
+  Install();
+  const HWND other = SimCreateWindow({"term", 77, "Shell", "Term", 0});
+  ASSERT_TRUE(SimSetFocus(other));
+  const QMSG records[3] = {QMSG{}, CharDown('a', 0x1E), CharUp('a', 0x1E)};
+  UpdateQmsg(records, 3, 0);
+  SetPlaybackTarget(editor_);
+  ASSERT_EQ(LoadMsgInputHook(hab_), 1u);
+  std::vector<QMSG> taken;
+  ASSERT_TRUE(WaitFor(UM_PLAYBACKDONE, &taken));
+  const auto done = Only(taken, UM_PLAYBACKDONE);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].mp1, PLAYBACK_NOFOCUS);
+  EXPECT_EQ(SimWindowText(other), "");
+  EXPECT_EQ(SimWindowText(editor_), "");
+  EXPECT_FALSE(SimInstalled(SimHook::kPlayback)) << "released itself";
 }
 
 TEST_F(HookTest, PlaybackNeedsARunningBackend) {

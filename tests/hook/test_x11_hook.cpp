@@ -2,13 +2,18 @@
 // The x11 backend on a real X server: a private Xvfb with openbox and an xterm running
 // `cat > FILE`, typed into with xdotool. Keys arrive with their target window and its
 // process, title and class; a hot-key chord is taken from the terminal; a played queue is
-// typed into it (and not observed again); a burst of 1000 keys loses none; the screen saver
-// counts as a lock. Every wait polls with a deadline.
+// typed into it (and not observed again), only once the user's keys are up and only while
+// the terminal has the focus, exactly as chosen whatever the locks and on the layouts us,
+// de, "us,de" and us altgr-intl; a burst of 1000 keys loses none; a blanking screen saver
+// is no lock, a locker (i3lock) is. Every wait polls with a deadline; keys are held as
+// people hold them (about 100 ms).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hook/hook.h"
@@ -87,6 +92,9 @@ class X11HookTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // What a test changed on the shared desktop goes back: one US layout, no saver.
+    (void)testing_support::RunProgram({"setxkbmap", "-layout", "us"}, desktop_->Env());
+    (void)testing_support::RunProgram({"xset", "s", "reset"}, desktop_->Env());
     UnLoadHookProc(hab_, 1, 1);
     terminal_.Stop();
     WinDestroyMsgQueue(hmq_);
@@ -126,6 +134,56 @@ class X11HookTest : public ::testing::Test {
   }
 
   void Install(ULONG hotKeys) { ASSERT_EQ(LoadHookProc(hab_, main_, object_, hotKeys), 1u); }
+
+  // A queue that erases `erase` characters and types text (bytes of code page 850), the
+  // keys `gap` ms apart.
+  static std::vector<QMSG> Queue(int erase, const std::string& text, ULONG gap = 0) {
+    std::vector<QMSG> q{QMSG{}};
+    ULONG t = 0;
+    for (int k = 0; k < erase; ++k) {
+      q.push_back(Key(KC_SCANCODE | 0x1000, 0x0E, 0x08, t += gap));
+      q.push_back(Key(KC_SCANCODE | KC_KEYUP | 0x1100, 0x0E, 0x08, t));
+    }
+    for (unsigned char ch : text) {
+      q.push_back(Key(KC_SCANCODE, 0, ch, t += gap));
+      q.push_back(Key(KC_SCANCODE | KC_KEYUP | 0x100, 0, ch, t));
+    }
+    return q;
+  }
+
+  // Starts playing q into target (0: the last typing window).
+  void StartPlayback(const std::vector<QMSG>& q, HWND target = 0) {
+    received_.clear();
+    UpdateQmsg(q.data(), static_cast<ULONG>(q.size()), 0);
+    if (target) SetPlaybackTarget(target);
+    ASSERT_EQ(LoadMsgInputHook(hab_), 1u);
+  }
+
+  // How the playback ended (UM_PLAYBACKDONE's mp1); ~0 when it did not end in time.
+  ULONG PlaybackEnd() {
+    if (!PumpUntil([&] { return !Received(UM_PLAYBACKDONE).empty(); })) return ~0u;
+    return static_cast<ULONG>(Received(UM_PLAYBACKDONE)[0].mp1);
+  }
+
+  // Types keys one by one with xdotool (`key`, so that the locks act as on a keyboard).
+  void Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args{"key", "--delay", "0"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    ASSERT_TRUE(desktop_->Xdotool(args));
+  }
+
+  // Switches the layout with setxkbmap, and waits until the hook's keyboard has it: the
+  // key of scan code `scan` types `expected` at `level`.
+  void SetLayout(const std::vector<std::string>& args, UCHAR scan, int level,
+                 char32_t expected) {
+    std::vector<std::string> argv{"setxkbmap"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_EQ(testing_support::RunProgram(argv, desktop_->Env()), 0);
+    char32_t c = 0;
+    ASSERT_TRUE(PollUntil(
+        [&] { return QueryDesktopKeyChar(scan, level, &c) && c == expected; }, After(20000)))
+        << "the key of scan code " << int(scan) << " types U+" << std::hex << ULONG(c);
+  }
 
   static XDesktop* desktop_;
   static bool ready_;
@@ -243,23 +301,149 @@ TEST_F(X11HookTest, PlayedQueueArrivesInTheTerminalAndIsNotObserved) {
 
   // The input hook stays installed here (the checker releases it first): the backend
   // itself must keep the played keys from being observed. A Shift held by the user must not
-  // turn the played "w" into "W".
+  // turn the played "w" into "W": the playback waits until it is released (held ~100 ms).
   const std::string holderOut = (dir_.Path() / "holder.out").string();
   Process holder({KEY_HOLDER, "50"}, desktop_->Env(), holderOut);  // left Shift
   ASSERT_TRUE(PollUntil([&] { return ReadFile(holderOut) == "held\n"; }, After(20000)));
-  received_.clear();
-  UpdateQmsg(q.data(), static_cast<ULONG>(q.size()), 0);
-  ASSERT_EQ(LoadMsgInputHook(hab_), 1u);
-  ASSERT_TRUE(PumpUntil([&] { return !Received(UM_PLAYBACKDONE).empty(); }));
+  StartPlayback(q);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the user's hold
+  holder.Stop();
+  EXPECT_EQ(PlaybackEnd(), PLAYBACK_DONE);
   EXPECT_EQ(Received(UM_PLAYBACKDONE)[0].hwnd, object_);
   EXPECT_TRUE(FileHolds("hello wOrld!\xc3\xa9\n")) << "got \"" << ReadFile(file_) << "\"";
-  holder.Stop();
 
   // A key typed afterwards is the first character observed: none of the played keys were
   // (the Shift released above may be seen, it types no character).
   ASSERT_TRUE(desktop_->Xdotool({"type", "--delay", "0", "Z"}));
   ASSERT_TRUE(PumpUntil([&] { return TypedChars().find('Z') != std::string::npos; }));
   EXPECT_EQ(TypedChars(), "Z");
+}
+
+// An abbreviation expanded while the space bar that ended it is still held: the played
+// spaces are all typed (a press of a key that is down already would be swallowed).
+TEST_F(X11HookTest, HeldSpaceBarLosesNoPlayedSpace) {
+  Install(0);
+  ASSERT_TRUE(desktop_->Xdotool({"type", "--delay", "0", "tst"}));
+  ASSERT_TRUE(desktop_->Xdotool({"keydown", "space"}));
+  // The playback goes to the window of the last key seen: that of this terminal.
+  ASSERT_TRUE(PumpUntil([&] { return Received(UM_KEYSTROKE).size() >= 4; }));
+  StartPlayback(Queue(4, "one two three four "));
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));  // a normal hold
+  ASSERT_TRUE(desktop_->Xdotool({"keyup", "space"}));
+  EXPECT_EQ(PlaybackEnd(), PLAYBACK_DONE);
+  Keys({"Return"});
+  EXPECT_TRUE(FileHolds("one two three four \n")) << "got \"" << ReadFile(file_) << "\"";
+}
+
+// A key held longer than the playback may wait (the key would repeat into the window
+// unseen): nothing is played, and the end says why.
+TEST_F(X11HookTest, KeyHeldTooLongPlaysNothing) {
+  Install(0);
+  ASSERT_TRUE(desktop_->Xdotool({"type", "--delay", "0", "hello wrold "}));
+  ASSERT_TRUE(PumpUntil([&] { return Received(UM_KEYSTROKE).size() >= 12; }));
+  const std::string holderOut = (dir_.Path() / "holder.out").string();
+  Process holder({KEY_HOLDER, "37"}, desktop_->Env(), holderOut);  // left Ctrl
+  ASSERT_TRUE(PollUntil([&] { return ReadFile(holderOut) == "held\n"; }, After(20000)));
+  StartPlayback(Queue(6, "world "));
+  EXPECT_EQ(PlaybackEnd(), PLAYBACK_KEYSHELD);
+  holder.Stop();
+  Keys({"Return"});
+  EXPECT_TRUE(FileHolds("hello wrold \n")) << "got \"" << ReadFile(file_) << "\"";
+}
+
+// The target closed, or another window has the focus: nothing goes anywhere.
+TEST_F(X11HookTest, PlaybackTypesOnlyIntoItsTarget) {
+  Install(0);
+  ASSERT_TRUE(desktop_->Xdotool({"type", "--delay", "0", "hello wrold "}));
+  ASSERT_TRUE(PumpUntil([&] { return Received(UM_KEYSTROKE).size() >= 12; }));
+  const HWND first = QueryHwndSpell();
+  const auto otherFile = dir_.File("other.txt");
+  Process other;
+  const std::string otherWindow = desktop_->StartTerminal("Other terminal", otherFile, &other);
+  ASSERT_FALSE(otherWindow.empty());
+
+  // Refused activation: the first terminal never got the focus back.
+  StartPlayback(Queue(6, "world "), first);
+  EXPECT_EQ(PlaybackEnd(), PLAYBACK_NOFOCUS);
+
+  // The focus moves away while a slow queue plays: the rest is not typed into the other
+  // window.
+  ASSERT_TRUE(desktop_->Xdotool({"windowactivate", "--sync", window_}));
+  StartPlayback(Queue(0, std::string(40, 'x'), 25), first);
+  ASSERT_TRUE(desktop_->Xdotool({"windowactivate", otherWindow}));
+  EXPECT_EQ(PlaybackEnd(), PLAYBACK_FOCUSMOVED);
+  ASSERT_TRUE(desktop_->Xdotool({"windowactivate", "--sync", otherWindow}));
+  Keys({"Return"});
+  EXPECT_TRUE(PollUntil([&] { return ReadFile(otherFile) == "\n"; }, After(20000)))
+      << "got \"" << ReadFile(otherFile) << "\"";
+
+  // The target closed: nothing is typed into the window that has the focus now.
+  terminal_.Stop();
+  StartPlayback(Queue(6, "world "), first);
+  EXPECT_EQ(PlaybackEnd(), PLAYBACK_NOFOCUS);
+  Keys({"Return"});
+  EXPECT_TRUE(PollUntil([&] { return ReadFile(otherFile) == "\n\n"; }, After(20000)))
+      << "got \"" << ReadFile(otherFile) << "\"";
+}
+
+// With Caps Lock and Num Lock on, the chosen text is typed exactly, also when the user
+// typed on the keyboard device itself (the first played key then switches the core
+// keyboard over to XTEST's).
+TEST_F(X11HookTest, LocksDoNotChangeThePlayedText) {
+  Install(0);
+  // Caps_Lock, Num_Lock, w r o g n, space (key codes of the Xvfb keyboard).
+  const std::string typistOut = (dir_.Path() / "typist.out").string();
+  Process typist({DEVICE_TYPIST, "66", "77", "25", "27", "32", "42", "57", "65"},
+                 desktop_->Env(), typistOut);
+  ASSERT_TRUE(PollUntil([&] { return ReadFile(typistOut) == "typed\n"; }, After(20000)));
+  ASSERT_TRUE(PumpUntil([&] { return Received(UM_KEYSTROKE).size() >= 8; }));
+  EXPECT_EQ(TypedChars().substr(TypedChars().size() - 6), "WROGN ");
+  StartPlayback(Queue(6, "wrong Right 42 "));
+  EXPECT_EQ(PlaybackEnd(), PLAYBACK_DONE);
+  Keys({"Caps_Lock", "Num_Lock", "Return"});
+  EXPECT_TRUE(FileHolds("wrong Right 42 \n")) << "got \"" << ReadFile(file_) << "\"";
+}
+
+// The keyboard follows the live layout: German (AltGr for @, é through a spare key code),
+// "us,de" with the group switched, and us altgr-intl (é with AltGr).
+TEST_F(X11HookTest, PlaybackFollowsTheLiveLayout) {
+  Install(0);
+  const ULONG serial = QueryDesktopKeymapSerial();
+  SetLayout({"-layout", "de"}, 0x15, 0, U'z');
+  EXPECT_NE(QueryDesktopKeymapSerial(), serial);
+  char32_t c = 0;
+  EXPECT_TRUE(QueryDesktopKeyChar(0x10, 2, &c));
+  EXPECT_EQ(c, U'@') << "AltGr+Q";
+  EXPECT_TRUE(QueryDesktopCanType(U'\u00E9')) << "no key has it: a spare key code";
+  ASSERT_TRUE(desktop_->Xdotool({"type", "--delay", "0", "x"}));
+  ASSERT_TRUE(PumpUntil([&] { return TypedChars().find('x') != std::string::npos; }));
+  StartPlayback(Queue(1, "Caf\x82 \xE1 \x84 a@b "));
+  EXPECT_EQ(PlaybackEnd(), PLAYBACK_DONE);
+  Keys({"Return"});
+  EXPECT_TRUE(FileHolds("Caf\xc3\xa9 \xc3\x9f \xc3\xa4 a@b \n")) << "got \"" << ReadFile(file_) << "\"";
+
+  SetLayout({"-layout", "us,de"}, 0x15, 0, U'y');
+  ASSERT_EQ(testing_support::RunProgram({GROUP_LOCK, "1"}, desktop_->Env()), 0);
+  EXPECT_TRUE(PollUntil([&] { return QueryDesktopKeyChar(0x27, 0, &c) && c == U'\u00F6'; },
+                        After(20000)))
+      << "the second group's \u00F6";
+  StartPlayback(Queue(0, "\x84\xE1y "));
+  EXPECT_EQ(PlaybackEnd(), PLAYBACK_DONE);
+  ASSERT_EQ(testing_support::RunProgram({GROUP_LOCK, "0"}, desktop_->Env()), 0);
+  EXPECT_TRUE(PollUntil([&] { return QueryDesktopKeyChar(0x27, 0, &c) && c == U';'; },
+                        After(20000)));
+  StartPlayback(Queue(0, "\x84y"));
+  EXPECT_EQ(PlaybackEnd(), PLAYBACK_DONE);
+  Keys({"Return"});
+  EXPECT_TRUE(FileHolds("Caf\xc3\xa9 \xc3\x9f \xc3\xa4 a@b \n\xc3\xa4\xc3\x9fy \xc3\xa4y\n"))
+      << "got \"" << ReadFile(file_) << "\"";
+
+  SetLayout({"-layout", "us", "-variant", "altgr-intl"}, 0x12, 2, U'\u00E9');
+  StartPlayback(Queue(0, "r\x82sum\x82"));
+  EXPECT_EQ(PlaybackEnd(), PLAYBACK_DONE);
+  Keys({"Return"});
+  EXPECT_TRUE(FileHolds("Caf\xc3\xa9 \xc3\x9f \xc3\xa4 a@b \n\xc3\xa4\xc3\x9fy \xc3\xa4y\nr\xc3\xa9sum\xc3\xa9\n"))
+      << "got \"" << ReadFile(file_) << "\"";
 }
 
 TEST_F(X11HookTest, BurstOfAThousandKeysLosesNone) {
@@ -277,36 +461,60 @@ TEST_F(X11HookTest, BurstOfAThousandKeysLosesNone) {
   EXPECT_TRUE(FileHolds(text + "\n"));
 }
 
-TEST_F(X11HookTest, ScreenSaverCountsAsALock) {
+// A blanking screen saver is no lock: the key that wakes it is typed and observed, and no
+// window is left unchecked for it.
+TEST_F(X11HookTest, BlankingScreenSaverIsNoLock) {
   Install(0);
-  EXPECT_FALSE(QueryDesktopLocked());
   ASSERT_EQ(testing_support::RunProgram({"xset", "s", "activate"}, desktop_->Env()), 0);
-  EXPECT_TRUE(PollUntil([] { return QueryDesktopLocked() != 0; }, After(20000)));
-  EXPECT_NE(QueryHwndLockup(), 0u);
-  ASSERT_EQ(testing_support::RunProgram({"xset", "s", "reset"}, desktop_->Env()), 0);
-  EXPECT_TRUE(PollUntil([] { return QueryDesktopLocked() == 0; }, After(20000)));
-  EXPECT_NE(QueryHwndLockup(), 0u) << "the marker stays until reset";
-  ResetHwndLockup();
+  ASSERT_TRUE(desktop_->Xdotool({"type", "--delay", "0", "quite"}));
+  ASSERT_TRUE(PumpUntil([&] { return Received(UM_KEYSTROKE).size() >= 5; }));
+  EXPECT_EQ(TypedChars(), "quite") << "the waking key stays in the word";
+  EXPECT_FALSE(QueryDesktopLocked());
   EXPECT_EQ(QueryHwndLockup(), 0u);
+  EXPECT_TRUE(Received(UM_LOCKCHANGED).empty());
+  Keys({"Return"});
+  EXPECT_TRUE(FileHolds("quite\n")) << "got \"" << ReadFile(file_) << "\"";
 }
 
+// A locker (a stand-in, and i3lock): nothing typed at it is forwarded; the lock and the
+// unlock are told to the object window, and the marker is gone after the unlock.
 TEST_F(X11HookTest, NothingTypedIntoALockerIsForwarded) {
-  Install(0);
-  const std::string lockerOut = (dir_.Path() / "locker.out").string();
-  Process locker({FAKE_LOCKER}, desktop_->Env(), lockerOut);
-  ASSERT_TRUE(PollUntil([&] { return ReadFile(lockerOut) == "locked\n"; }, After(20000)));
-  ASSERT_TRUE(desktop_->Xdotool({"type", "--delay", "0", "secret"}));
-  EXPECT_TRUE(PollUntil([] { return QueryDesktopLocked() != 0; }, After(20000)));
-  EXPECT_NE(QueryHwndLockup(), 0u);
-  locker.Stop();
-  EXPECT_TRUE(PollUntil([] { return QueryDesktopLocked() == 0; }, After(20000)));
+  for (const std::vector<std::string>& argv :
+       {std::vector<std::string>{FAKE_LOCKER}, std::vector<std::string>{"i3lock", "-n"}}) {
+    SCOPED_TRACE(argv[0]);
+    Install(0);
+    received_.clear();
+    const std::string lockerOut = (dir_.Path() / "locker.out").string();
+    Process locker(argv, desktop_->Env(), lockerOut);
+    ASSERT_TRUE(locker.Valid());
+    // Ready: the stand-in says so; i3lock grabs the keyboard before it shows its window.
+    ASSERT_TRUE(PollUntil(
+        [&] {
+          return argv[0] == FAKE_LOCKER
+                     ? ReadFile(lockerOut) == "locked\n"
+                     : testing_support::RunProgram({"xdotool", "search", "--class", "i3lock"},
+                                                   desktop_->Env()) == 0;
+        },
+        After(20000)));
+    ASSERT_TRUE(desktop_->Xdotool({"type", "--delay", "0", "secret"}));
+    EXPECT_TRUE(PollUntil([] { return QueryDesktopLocked() != 0; }, After(20000)));
+    EXPECT_NE(QueryHwndLockup(), 0u);
+    locker.Stop();
+    EXPECT_TRUE(PollUntil([] { return QueryDesktopLocked() == 0; }, After(20000)));
+    EXPECT_EQ(QueryHwndLockup(), 0u) << "cleared on unlock";
+    ASSERT_TRUE(PumpUntil([&] { return Received(UM_LOCKCHANGED).size() >= 2; }));
+    EXPECT_EQ(Received(UM_LOCKCHANGED)[0].mp1, 1u);
+    EXPECT_EQ(Received(UM_LOCKCHANGED)[1].mp1, 0u);
 
-  // The first key observed after the lock is the one typed after it.
-  ASSERT_TRUE(desktop_->Xdotool({"type", "--delay", "0", "Z"}));
-  ASSERT_TRUE(PumpUntil([&] { return TypedChars().find('Z') != std::string::npos; }));
-  EXPECT_EQ(TypedChars(), "Z");
-  ASSERT_TRUE(desktop_->Xdotool({"key", "Return"}));
-  EXPECT_TRUE(FileHolds("Z\n")) << "the terminal never got the password either";
+    // The first key observed after the lock is the one typed after it.
+    ASSERT_TRUE(desktop_->Xdotool({"windowactivate", "--sync", window_}));
+    ASSERT_TRUE(desktop_->Xdotool({"type", "--delay", "0", "Z"}));
+    ASSERT_TRUE(PumpUntil([&] { return TypedChars().find('Z') != std::string::npos; }));
+    EXPECT_EQ(TypedChars(), "Z");
+    UnLoadHookProc(hab_, 0, 0);
+  }
+  Keys({"Return"});
+  EXPECT_TRUE(FileHolds("ZZ\n")) << "the terminal never got the password either";
 }
 
 TEST_F(X11HookTest, ButtonPressesAreReported) {
