@@ -24,8 +24,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <cstring>
 
+#include "main/core/autostart.h"
 #include "main/notebook/controls.h"
 #include "main/notebook/strings.h"
 #include "main/sound/sound.h"
@@ -281,6 +283,7 @@ MiscDlgProc::MiscDlgProc(int row, NotebookShared& shared, QWidget* parent)
   apostrophe_ = CheckBox(IDC_APOSTROPHE, "Apostrophe is part of word", r.fApostrophe);
   fastBackspace_ = CheckBox(IDC_FASTBS, "Fast backspace on replace", r.fFastBackspace);
   maxMatches_ = SpinButton(IDC_MAXMATCHES, 25, 100, r.usMaxMatches);
+  autostart_ = CheckBox(IDC_AUTOSTART, "Start at ~login", AutostartEnabled() ? 1 : 0);
 
   auto* grid = new QGridLayout(this);
   auto* lettersRow = new QHBoxLayout;
@@ -307,7 +310,8 @@ MiscDlgProc::MiscDlgProc(int row, NotebookShared& shared, QWidget* parent)
   matchRow->addWidget(new QLabel(QStringLiteral("words")));
   matchRow->addStretch();
   grid->addLayout(matchRow, 6, 0, 1, 2);
-  grid->setRowStretch(7, 1);
+  grid->addWidget(autostart_, 7, 0, 1, 2);
+  grid->setRowStretch(8, 1);
   LoadBubbleHelp();
 }
 
@@ -329,6 +333,10 @@ void MiscDlgProc::StorePage() {
   r.fApostrophe = Checked(apostrophe_);
   r.fFastBackspace = Checked(fastBackspace_);
   r.usMaxMatches = static_cast<USHORT>(maxMatches_->value());
+  if (Checked(autostart_) != (AutostartEnabled() ? 1 : 0)) {
+    const std::string error = SetAutostart(Checked(autostart_) != 0);
+    if (!error.empty()) std::fprintf(stderr, "orthovig: %s\n", error.c_str());
+  }
 }
 
 // ---- "~Beep/Wav" ------------------------------------------------------------------------------

@@ -128,6 +128,7 @@ class MiscDlgProc : public NotebookPage {
   QCheckBox* apostrophe_;
   QCheckBox* fastBackspace_;
   QSpinBox* maxMatches_;
+  QCheckBox* autostart_;  // not in the record: the autostart entry itself is the setting
 };
 
 // "~Beep/Wav" (template 1900).

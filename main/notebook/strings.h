@@ -39,6 +39,7 @@ inline constexpr NotebookStringEntry kNotebookStrings[] = {
     {314, "Start with spell checking disabled"},
     {315, "Max number of words returned in a search"},
     {316, "Use fast backspacing"},
+    {339, "Start Orthovigil when you log in to the desktop"},
     {317, "Make a click sound when word reset"},
     // "~Beep/Wav" page.
     {1900, "MMPM options page"},
