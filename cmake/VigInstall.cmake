@@ -82,6 +82,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The web launcher falls back to sensible-browser.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "sensible-utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${VIG_INSTALL_PRIVATE_LIBDIR})
 # Loaded at run time (fault backtraces, the help viewer's links); the checker runs without.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libunwind8, xdg-utils")

@@ -163,6 +163,7 @@ bool ProgressDialog::PromptDisk() {
   std::string here = source_;
   if (!here.empty() && here.back() != '/') here += '/';
   if (!marker.empty() && ::stat((here + marker).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    source_ = here;  // as the box gives it: with the final "/"
     entry_ = 0;
     return true;
   }

@@ -49,7 +49,10 @@ for r in EAX EBX ECX EDX EBP EDI ESI ESP R8 R9 R10 R11 R12 R13 R14 R15; do
 done
 named=$(sed -n '/^Backtrace:/,/^\r\?$/p' "$log" | grep -Ec '^#[0-9]+ 0x[0-9A-F]{16} [^ ]+ [^?]' || true)
 [ "$named" -ge 3 ] || fail "backtrace has $named named frames: $(cat "$log")"
-sed -n '/^Backtrace:/,/^\r\?$/p' "$log" | grep -q "orthovig main" || fail "backtrace misses main"
+backtrace=$(sed -n '/^Backtrace:/,/^\r\?$/p' "$log")
+grep -q "CrashForTestWhenAsked" <<<"$backtrace" || fail "backtrace misses the faulting function: $backtrace"
+grep -q "ExceptionRegistration" <<<"$backtrace" || fail "backtrace misses its caller: $backtrace"
+grep -q "libc.so.6" <<<"$backtrace" || fail "backtrace does not reach the thread's start in libc: $backtrace"
 grep -q "^Loaded objects" "$log" || fail "no loaded-objects list"
 grep -Eq '^0x[0-9A-F]{16} [0-9a-f]{40} .*libc\.so' "$log" || fail "libc not among the loaded objects"
 
