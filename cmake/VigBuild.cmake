@@ -1,5 +1,21 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Compiler options for our own targets, and the test registration helper.
+# Compiler options for our own targets, the installation layout and its library search
+# path, and the test registration helper.
+
+# Installed layout (GNUInstallDirs): programs in bin/, the private shared libraries in
+# lib/orthovigil/, data in share/orthovigil/. Installed binaries find their libraries
+# relative to themselves only ($ORIGIN): bin/ -> ../lib/orthovigil, and beside themselves
+# as the installer's single folder lays them out. No build folder and no empty entry (the
+# current folder) is ever in an installed binary's RUNPATH.
+include(GNUInstallDirs)
+set(VIG_INSTALL_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/orthovigil)
+set(VIG_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/orthovigil)
+file(RELATIVE_PATH vig_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${VIG_INSTALL_PRIVATE_LIBDIR})
+set(CMAKE_INSTALL_RPATH "$ORIGIN/${vig_bin_to_lib};$ORIGIN")
+set(CMAKE_INSTALL_RPATH_USE_LINK_PATH OFF)
+# Source and build paths are kept out of the binaries (debug information, __FILE__).
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+                    -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
 
 # Warnings are errors in our code; frame pointers stay so the fault logger can walk the stack.
 add_library(vig_options INTERFACE)

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "main/xcept/codemap.h"
+#include "platform/functiontable.h"
 #include "platform/types.h"
 
 class QWidget;

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "main/xcept/codemap.h"
+#include "platform/functiontable.h"
 #include "platform/messages.h"
 
 #define VIGHELP_API __attribute__((visibility("default")))

@@ -4,6 +4,7 @@
 // the end. The windows and flows are in ui/app.h.
 //
 // Usage: zephrun [-d DIRECTORY]   (or -dDIRECTORY): the proposed installation directory.
+// Any other argument: a one-line error on standard error, exit status 2.
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
@@ -28,10 +29,23 @@ std::string CurrentDirectory() {
   return ec ? std::string(".") : cwd.string();
 }
 
+std::string ProgramFolder() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace platform;
+  // Bad arguments are refused before any window or file is made.
+  const std::string bad_argument = installer::CheckArguments(
+      std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  if (!bad_argument.empty()) {
+    std::fprintf(stderr, "%s\n", bad_argument.c_str());
+    return 2;
+  }
   // Qt takes its own options (-display, -platform, ...) out of argv first.
   QApplication application(argc, argv);
   installer::ui::InstallerSettings settings;
@@ -54,7 +68,10 @@ int main(int argc, char** argv) {
                                installer::Text(installer::ToText(error)));
     exit_code = installer::ExitCode(error);
   } else {
-    settings.current_directory = CurrentDirectory();
+    // Started from the disk folder by path, zephrun still reads the disk beside itself.
+    settings.current_directory = installer::DiskFolder(
+        ProgramFolder(), CurrentDirectory(),
+        script.Disks().empty() ? std::string() : script.Disks().front().marker.value_or(""));
     const char* home = std::getenv("HOME");
     settings.home_default =
         (home != nullptr && home[0] == '/' ? std::string(home) : settings.current_directory) +

@@ -9,6 +9,8 @@
 // DPATH (folders searched for both), OV_SOUND_PATH (folder of wrong.wav and vulgar.wav;
 // default: beside the program when they are there, else the current folder),
 // ORTHOVIGIL_HOOK (x11, the default, or sim).
+#include <strings.h>
+
 #include <QApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -46,6 +48,7 @@
 #include "main/ui/msgbox.h"
 #include "main/ui/startup.h"
 #include "main/xcept/xcept.h"
+#include "platform/toolkitoptions.h"
 
 namespace {
 
@@ -99,9 +102,26 @@ void SetFunctionTables() {
   SetExceptionCloseHook(&CloseDictionary);
 }
 
+// The only option is /log (any case); the toolkit's own options go on to it. Anything else:
+// a one-line error on standard error and exit status 2, before any window or file is made.
+bool ArgumentsAccepted(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (strcasecmp(argv[i], "/log") == 0) continue;
+    const int toolkit = platform::ToolkitOptionLength(argv[i]);
+    if (toolkit > 0 && i + toolkit - 1 < argc) {
+      i += toolkit - 1;
+      continue;
+    }
+    std::fprintf(stderr, "orthovig: unknown argument '%s' (usage: orthovig [/log])\n", argv[i]);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!ArgumentsAccepted(argc, argv)) return 2;
   StartupMark("main");
   SetFunctionTables();
   ExceptionRegistration registration;

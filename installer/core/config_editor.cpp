@@ -9,8 +9,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
-#include "platform/folders.h"
 #include "platform/unixfd.h"
 
 namespace installer {
@@ -35,15 +35,15 @@ bool NameThenEquals(std::string_view rest, std::string_view name) {
 
 // The first occurrence of value in line after its first "=" that is a whole element: after
 // "=", ";" or a blank and before ";", a blank, CR or the end. npos when there is none.
-std::size_t FindValue(std::string_view line, std::string_view value) {
+std::size_t FindValue(std::string_view line, std::string_view value, char separator) {
   std::size_t eq = line.find('=');
   if (value.empty() || eq == std::string_view::npos) return std::string_view::npos;
   for (std::size_t at = line.find(value, eq + 1); at != std::string_view::npos;
        at = line.find(value, at + 1)) {
     char before = line[at - 1];
     std::size_t end = at + value.size();
-    bool starts = before == '=' || before == ';' || before == ' ' || before == '\t';
-    bool ends = end == line.size() || line[end] == ';' || line[end] == ' ' ||
+    bool starts = before == '=' || before == separator || before == ' ' || before == '\t';
+    bool ends = end == line.size() || line[end] == separator || line[end] == ' ' ||
                 line[end] == '\t' || line[end] == '\r';
     if (starts && ends) return at;
   }
@@ -126,8 +126,16 @@ bool WriteAtomically(const std::filesystem::path& target, std::string_view bytes
 ConfigError EditConfig(const std::filesystem::path& file, std::span<const ConfigEntry> entries,
                        bool update, bool install, std::string& copy_name) {
   copy_name.clear();
-  ConfigEditor editor;
-  if (ConfigError error = editor.Read(file); error != ConfigError::kOk) return error;
+  const ConfigStyle style = ConfigStyleOf(file);
+  ConfigEditor editor(style);
+  if (ConfigError error = editor.Read(file); error != ConfigError::kOk) {
+    std::error_code ec;
+    const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+    // The desktop's environment file is ours: made on the first installation, and when
+    // it is not there, there is nothing to take out of it.
+    if (style != ConfigStyle::kEnvironmentD || !missing) return error;
+    if (!install) return ConfigError::kOk;
+  }
   for (const ConfigEntry& entry : entries) {
     if (install) {
       editor.AddValue(entry.name, entry.value);
@@ -161,9 +169,21 @@ std::vector<ConfigEntry> ExpandedConfigEntries(const InstallScript& script,
 }
 
 std::filesystem::path DefaultConfigFile() {
-  std::string folder = platform::ConfigFolder();
-  if (folder.empty()) return std::filesystem::path();
-  return std::filesystem::path(folder) / "environment";
+  std::filesystem::path base;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  if (config != nullptr && config[0] == '/') {
+    base = config;
+  } else if (home != nullptr && home[0] == '/') {
+    base = std::filesystem::path(home) / ".config";
+  } else {
+    return std::filesystem::path();
+  }
+  return base / "environment.d" / "orthovigil.conf";
+}
+
+ConfigStyle ConfigStyleOf(const std::filesystem::path& file) {
+  return file.extension() == ".conf" ? ConfigStyle::kEnvironmentD : ConfigStyle::kConfigSys;
 }
 
 ConfigError ConfigEditor::Read(const std::filesystem::path& file) {
@@ -194,34 +214,47 @@ void ConfigEditor::SetText(std::string_view text) {
 }
 
 std::size_t ConfigEditor::FindLine(std::string_view name) const {
+  std::size_t set_line = kNoLine;  // the first "SET name=" line
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     std::string_view rest = SkipSpaces(lines_[i]);
-    if (rest.empty() || rest.starts_with("REM")) continue;
-    if (rest.starts_with("SET")) {
-      // A SET line is never the LIBPATH statement.
-      if (name != "LIBPATH" && NameThenEquals(SkipSpaces(rest.substr(3)), name)) return i;
+    if (rest.empty()) continue;
+    if (style_ == ConfigStyle::kEnvironmentD ? rest.front() == '#' : rest.starts_with("REM")) {
       continue;
     }
-    if (name == "LIBPATH" && NameThenEquals(rest, name)) return i;
+    if (rest.starts_with("SET") && (rest.size() == 3 || rest[3] == ' ' || rest[3] == '\t')) {
+      if (set_line == kNoLine && NameThenEquals(SkipSpaces(rest.substr(3)), name)) set_line = i;
+      // In a CONFIG.SYS, a SET line is the variable's own line, except for LIBPATH, whose
+      // bare statement is preferred.
+      if (set_line == i && style_ == ConfigStyle::kConfigSys && name != "LIBPATH") return i;
+      continue;
+    }
+    const bool bare_statement = style_ == ConfigStyle::kEnvironmentD || name == "LIBPATH";
+    if (bare_statement && NameThenEquals(rest, name)) return i;
   }
-  return kNoLine;
+  return set_line;
 }
 
 void ConfigEditor::AddValue(std::string_view name, std::string_view value) {
   std::size_t index = FindLine(name);
   if (index == kNoLine) {
-    std::string line = "SET ";
+    std::string line =
+        style_ == ConfigStyle::kEnvironmentD || name == "LIBPATH" ? std::string() : "SET ";
     line.append(name).append("=").append(value);
     if (crlf_) line += '\r';
     lines_.push_back(std::move(line));
     return;
   }
   std::string& line = lines_[index];
-  if (value.empty() || FindValue(line, value) != std::string_view::npos) return;
+  if (value.empty() || FindValue(line, value, Separator()) != std::string_view::npos) return;
   bool cr = line.ends_with('\r');
   if (cr) line.pop_back();
-  if (!line.ends_with(';')) line += ';';
-  line.append(value).append(";");
+  if (style_ == ConfigStyle::kEnvironmentD) {
+    if (line.back() != '=' && line.back() != ':') line += ':';
+    line.append(value);
+  } else {
+    if (!line.ends_with(';')) line += ';';
+    line.append(value).append(";");
+  }
   if (cr) line += '\r';
 }
 
@@ -229,10 +262,15 @@ void ConfigEditor::RemoveValue(std::string_view name, std::string_view value) {
   std::size_t index = FindLine(name);
   if (index == kNoLine) return;
   std::string& line = lines_[index];
-  std::size_t at = FindValue(line, value);
+  std::size_t at = FindValue(line, value, Separator());
   if (at == std::string_view::npos) return;
   std::size_t length = value.size();
-  if (at + length < line.size() && line[at + length] == ';') ++length;
+  if (at + length < line.size() && line[at + length] == Separator()) {
+    ++length;
+  } else if (style_ == ConfigStyle::kEnvironmentD && line[at - 1] == ':') {
+    --at;  // the last element takes the separator before it along
+    ++length;
+  }
   line.erase(at, length);
   std::size_t eq = line.find('=');
   if (eq != std::string::npos && SkipSpaces(std::string_view(line).substr(eq + 1)).empty()) {
@@ -249,6 +287,14 @@ ConfigError ConfigEditor::Write(const std::filesystem::path& file, bool update,
 
   std::filesystem::path copy;
   mode_t mode = 0644;
+  std::error_code missing_ec;
+  if (style_ == ConfigStyle::kEnvironmentD &&
+      !std::filesystem::exists(std::filesystem::symlink_status(file, missing_ec))) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) return ConfigError::kCannotWrite;
+    return WriteAtomically(file, text, mode) ? ConfigError::kOk : ConfigError::kCannotWrite;
+  }
   if (ConfigError error = MakeCopy(file, copy, mode); error != ConfigError::kOk) return error;
   copy_name = copy.string();
 

@@ -98,9 +98,25 @@ std::string ExecLine(const std::string& program, const std::string& parameters) 
   return line;
 }
 
-bool WriteWhole(const fs::path& file, const std::string& text, mode_t mode) {
+// Makes folder and its missing parents; each folder made is added to created, parents first.
+bool MakeFolders(const fs::path& folder, std::vector<std::string>* created) {
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  for (fs::path at = folder; !at.empty() && at != at.root_path(); at = at.parent_path()) {
+    if (fs::exists(fs::symlink_status(at, ec))) break;
+    missing.push_back(at);
+  }
   std::string failed;
-  if (!CreateDirectoryPath(file.parent_path(), failed)) return false;
+  if (!CreateDirectoryPath(folder, failed)) return false;
+  if (created != nullptr) {
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) created->push_back(it->string());
+  }
+  return true;
+}
+
+bool WriteWhole(const fs::path& file, const std::string& text, mode_t mode,
+                std::vector<std::string>* created) {
+  if (!MakeFolders(file.parent_path(), created)) return false;
   const fs::path temp = file.string() + ".new";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -139,6 +155,16 @@ bool IsFile(const fs::path& path) {
 }
 
 bool RemoveFile(const fs::path& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+// The name a folder object has on the desktop: its title (the Name of its menu file), with
+// "/" replaced; the file name of its id when the title cannot name a folder.
+std::string FolderDisplayName(const fs::path& directory_file, const std::string& name) {
+  std::string title = ReadKey(directory_file, "Name");
+  for (char& c : title) {
+    if (c == '/' || c == '\\') c = '_';
+  }
+  return title.empty() || title == "." || title == ".." ? name : title;
+}
 
 Text CreateObjectTree(const InstallScript& script, const ObjectRecord& object,
                       std::string_view directory, LauncherDesktop& desktop) {
@@ -208,7 +234,7 @@ fs::path LauncherDesktop::PlacementFolder(const std::string& location, int depth
   const fs::path home = folders_.directories / (name + ".directory");
   if (name.empty() || depth > kMaxDepth || !IsFile(home)) return fs::path();
   const fs::path parent = PlacementFolder(ReadKey(home, kLocationKey), depth + 1);
-  return parent.empty() ? fs::path() : parent / name;
+  return parent.empty() ? fs::path() : parent / FolderDisplayName(home, name);
 }
 
 bool LauncherDesktop::MenuChain(const std::string& location, std::vector<std::string>& chain,
@@ -254,26 +280,31 @@ bool LauncherDesktop::CreateObject(const std::string& class_name, const std::str
       menu += indent + "</Menu>\n";
     }
     menu += "</Menu>\n";
-    const std::string entry = "[Desktop Entry]\nType=Directory\n" + common;
-    if (!WriteWhole(folders_.directories / (name + ".directory"), entry, 0644) ||
-        !WriteWhole(folders_.menus / (name + ".menu"), menu, 0644)) {
+    const std::string entry = "[Desktop Entry]\nType=Directory\nVersion=1.0\n" + common;
+    const fs::path directory_file = folders_.directories / (name + ".directory");
+    if (!WriteWhole(directory_file, entry, 0644, &created_) ||
+        !WriteWhole(folders_.menus / (name + ".menu"), menu, 0644, &created_)) {
       return false;
     }
     if (placement.empty()) return true;
-    std::string failed;
-    return CreateDirectoryPath(placement / name, failed) &&
-           WriteWhole(placement / name / ".directory", entry, 0644);
+    const fs::path folder = placement / FolderDisplayName(directory_file, name);
+    return MakeFolders(folder, &created_) && WriteWhole(folder / ".directory", entry, 0644, nullptr);
   }
 
   if (class_name != kProgramClass) return false;
-  std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.5\n" + common;
+  std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.0\n" + common;
   entry += "Exec=" + EscapeValue(ExecLine(keys["EXENAME"], keys["PARAMETERS"])) + "\n";
   if (!keys["STARTUPDIR"].empty()) entry += "Path=" + EscapeValue(keys["STARTUPDIR"]) + "\n";
   entry += "Terminal=false\n";
-  if (!chain.empty()) entry += "Categories=X-" + chain.back() + ";\n";
-  if (!WriteWhole(folders_.applications / (name + ".desktop"), entry, 0644)) return false;
+  // A main category keeps the launcher out of the menu's catch-all section.
+  entry += "Categories=Utility;";
+  if (!chain.empty()) entry += "X-" + chain.back() + ";";
+  entry += "\n";
+  if (!WriteWhole(folders_.applications / (name + ".desktop"), entry, 0644, &created_)) {
+    return false;
+  }
   // Desktop launchers must be executable for file managers to start them.
-  return placement.empty() || WriteWhole(placement / (name + ".desktop"), entry, 0755);
+  return placement.empty() || WriteWhole(placement / (name + ".desktop"), entry, 0755, &created_);
 }
 
 bool LauncherDesktop::FindObject(const std::string& object_id, fs::path& menu_file,
@@ -291,7 +322,7 @@ bool LauncherDesktop::FindObject(const std::string& object_id, fs::path& menu_fi
   if (IsFile(folder)) {
     menu_file = folder;
     const fs::path placement = PlacementFolder(ReadKey(folder, kLocationKey), 0);
-    desktop_path = placement.empty() ? fs::path() : placement / name;
+    desktop_path = placement.empty() ? fs::path() : placement / FolderDisplayName(folder, name);
     return true;
   }
   return false;
@@ -309,9 +340,10 @@ bool LauncherDesktop::DestroyObject(const std::string& object_id) {
   }
   ok = RemoveFile(folders_.menus / (name + ".menu"));
   if (!desktop_path.empty()) {
-    (void)RemoveFile(desktop_path / ".directory");
-    // Files of others keep the folder (and the object counts as not removed).
-    if (::rmdir(desktop_path.c_str()) != 0 && errno != ENOENT) ok = false;
+    // Only the object's own file is taken out: files the user put into the folder keep it
+    // (as the user's own folder now), and that is no failure.
+    ok = RemoveFile(desktop_path / ".directory") && ok;
+    (void)::rmdir(desktop_path.c_str());
   }
   return RemoveFile(menu_file) && ok;
 }

@@ -11,7 +11,9 @@
 //   $XDG_DATA_HOME/desktop-directories/NAME.directory   folder (menu)
 //   $XDG_CONFIG_HOME/menus/applications-merged/NAME.menu
 //   DESKTOP/NAME.desktop, DESKTOP/FOLDER/NAME.desktop   program on the desktop / in a folder
-//   DESKTOP/NAME/ (with .directory inside)              folder on the desktop
+//   DESKTOP/TITLE/ (with .directory inside)             folder on the desktop, named by its
+//                                                       title ("Orthovigil")
+// Launchers are desktop entries of Version 1.0 with the main category Utility.
 #pragma once
 
 #include <filesystem>
@@ -65,8 +67,8 @@ class LauncherDesktop : public DesktopObjects {
                                   const std::string& setup, const std::string& location);
 
   // Finds the object by its id and deletes its files; a folder on the desktop that holds
-  // files of others stays, and then the result is false. False too when no such object
-  // exists. Main thread.
+  // files of others stays (it is the user's then, and that is no failure). False when no
+  // such object exists or one of its files cannot be deleted. Main thread.
   [[nodiscard]] bool DestroyObject(const std::string& object_id) override;
 
   // Where the object with this id has its menu file, and where it stands on the desktop
@@ -76,6 +78,10 @@ class LauncherDesktop : public DesktopObjects {
 
   const DesktopFolders& Folders() const { return folders_; }
 
+  // The folders CreateObject has made (they did not exist before), parents first; the
+  // removal deletes them again when they are empty.
+  const std::vector<std::string>& CreatedFolders() const { return created_; }
+
  private:
   // The desktop folder that location stands for, or empty when it is not on the desktop.
   std::filesystem::path PlacementFolder(const std::string& location, int depth) const;
@@ -83,6 +89,7 @@ class LauncherDesktop : public DesktopObjects {
   bool MenuChain(const std::string& location, std::vector<std::string>& chain, int depth) const;
 
   DesktopFolders folders_;
+  std::vector<std::string> created_;
 };
 
 // The finishing step's objects: registers every class in order, then creates each object

@@ -12,7 +12,16 @@ class PlatformUserProfile : public UserProfile {
   std::string QueryInstallationDirectory(const std::string& app) override;
   [[nodiscard]] bool WriteInstallationDirectory(const std::string& app,
                                                 const std::string& directory) override;
+  // Deletes app's section; a user profile left without any section is deleted, and so is
+  // its folder when the installation made it (it is then recorded among the folders made).
   [[nodiscard]] bool DeleteSection(const std::string& app) override;
+  std::vector<std::string> QueryCreatedFolders(const std::string& app) override;
+  [[nodiscard]] bool WriteCreatedFolders(const std::string& app,
+                                         const std::vector<std::string>& folders) override;
+
+  // Where the user profile lies ($XDG_CONFIG_HOME/orthovigil/user.ini); nothing is created.
+  // Empty when neither XDG_CONFIG_HOME nor HOME is an absolute path.
+  static std::string UserProfilePath();
 };
 
 }  // namespace installer

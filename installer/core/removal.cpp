@@ -121,6 +121,11 @@ Text RemovalMessage(const InstallScript& script, const RemoveChoices& choices,
 
 Text RunRemoval(const InstallScript& script, const RemoveChoices& choices,
                 std::string_view directory, RemovalServices& services) {
+  // Read before the profile section goes.
+  const std::vector<std::string> made =
+      services.profile != nullptr
+          ? services.profile->QueryCreatedFolders(script.ApplicationName())
+          : std::vector<std::string>();
   std::string copy_name;
   if (!script.ConfigEntries().empty()) {
     ConfigError error =
@@ -140,6 +145,10 @@ Text RunRemoval(const InstallScript& script, const RemoveChoices& choices,
   if (choices.remove_ini && services.profile != nullptr) {
     // A profile that cannot be written keeps the entry; Remove then simply stays enabled.
     (void)services.profile->DeleteSection(script.ApplicationName());
+  }
+  // The folders the installation made go too, innermost first, when nothing else is in them.
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    if (!it->empty() && it->front() == '/') (void)::rmdir(it->c_str());
   }
   return RemovalMessage(script, choices, copy_name);
 }

@@ -96,8 +96,9 @@ struct RemovalServices {
 
 // Runs the removal after the dialog and the exit module have agreed: environment file (when
 // the script has entries), desktop objects and classes (when the script has objects and the
-// choice is set), product files, the profile section of the application name; each failure
-// is reported and the removal goes on. Returns the final Information text. Main thread.
+// choice is set), product files, the profile section of the application name, and last the
+// folders the installation recorded as made by it that are empty now; each failure is
+// reported and the removal goes on. Returns the final Information text. Main thread.
 Text RunRemoval(const InstallScript& script, const RemoveChoices& choices,
                 std::string_view directory, RemovalServices& services);
 

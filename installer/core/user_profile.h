@@ -5,10 +5,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace installer {
 
 inline constexpr const char* kInstallationDirectoryKey = "InstallationDirectory";
+inline constexpr const char* kCreatedFoldersKey = "CreatedFolders";
 
 class UserProfile {
  public:
@@ -20,6 +22,19 @@ class UserProfile {
                                                         const std::string& directory) = 0;
   // Deletes every key of app. Returns false when the profile could not be written.
   [[nodiscard]] virtual bool DeleteSection(const std::string& app) = 0;
+  // The folders the installation made (parents first), recorded so that the removal can
+  // delete them again when they are empty. A profile that keeps no record has none.
+  virtual std::vector<std::string> QueryCreatedFolders(const std::string& app) {
+    (void)app;
+    return {};
+  }
+  // Records folders (parents first). Returns false when the profile could not be written.
+  [[nodiscard]] virtual bool WriteCreatedFolders(const std::string& app,
+                                                 const std::vector<std::string>& folders) {
+    (void)app;
+    (void)folders;
+    return true;
+  }
 };
 
 }  // namespace installer

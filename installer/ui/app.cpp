@@ -13,6 +13,8 @@
 #include <QSlider>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -155,6 +157,16 @@ bool ProgressDialog::SeekDisk(std::size_t first) {
 
 bool ProgressDialog::PromptDisk() {
   const DiskRecord& disk = app_.Script().Disks()[disk_];
+  // The disk is where zephrun was started from: nothing to ask.
+  struct stat st {};
+  const std::string marker = disk.marker.value_or("");
+  std::string here = source_;
+  if (!here.empty() && here.back() != '/') here += '/';
+  if (!marker.empty() && ::stat((here + marker).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    source_ = here;  // as the box gives it: with the final "/"
+    entry_ = 0;
+    return true;
+  }
   DiskPrompt prompt(app_.Frame(), disk.name.value_or(""), disk.marker.value_or(""), source_);
   if (prompt.exec() != QDialog::Accepted) {
     cancelled_ = true;
@@ -397,6 +409,13 @@ void InstallerApp::Finish() {
   if (!script_.Objects().empty() && choices_.create_objects) {
     LauncherDesktop desktop(settings_.desktop);
     Text error = CreateDesktopObjects(script_, install_directory_, desktop);
+    if (!desktop.CreatedFolders().empty()) {
+      std::vector<std::string> made = profile_.QueryCreatedFolders(script_.ApplicationName());
+      made.insert(made.end(), desktop.CreatedFolders().begin(), desktop.CreatedFolders().end());
+      if (!profile_.WriteCreatedFolders(script_.ApplicationName(), made)) {
+        ShowError(Text(kTextCannotWriteProfile));
+      }
+    }
     if (!error.Empty()) {
       ShowError(error);
       return;

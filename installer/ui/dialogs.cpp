@@ -214,7 +214,7 @@ DiskPrompt::DiskPrompt(QWidget* owner, const std::string& disk_name, const std::
   SetControlId(this, DLG_DISK);
   setWindowTitle(QStringLiteral("Insert Disk"));
   auto* icon = new QLabel(this);
-  icon->setPixmap(style()->standardIcon(QStyle::SP_DriveFDIcon).pixmap(32, 32));
+  icon->setPixmap(style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(32, 32));
   source_ = new QLineEdit(this);
   SetControlId(source_, IDC_SOURCE);
   source_->setMaxLength(260);
@@ -229,10 +229,9 @@ DiskPrompt::DiskPrompt(QWidget* owner, const std::string& disk_name, const std::
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* texts = new QVBoxLayout;
-  texts->addWidget(Static(this, QStringLiteral("If installing from floppy, please insert disk")));
+  texts->addWidget(Static(this, QStringLiteral("Please give the folder that holds")));
   texts->addWidget(Static(this, PlainText(disk_name), IDC_DISKNAME));
-  texts->addWidget(Static(this, QStringLiteral("and specify drive below")));
-  texts->addWidget(Static(this, QStringLiteral("Otherwise please enter installation directory ")));
+  texts->addWidget(Static(this, QStringLiteral("(the installation disk folder, or a mounted medium)")));
   auto* top = new QHBoxLayout;
   top->addWidget(icon, 0, Qt::AlignTop);
   top->addLayout(texts, 1);

@@ -24,8 +24,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <cstring>
 
+#include "main/core/autostart.h"
 #include "main/notebook/controls.h"
 #include "main/notebook/strings.h"
 #include "main/sound/sound.h"
@@ -286,6 +288,7 @@ MiscDlgProc::MiscDlgProc(int row, NotebookShared& shared, QWidget* parent)
   maxMatches_ = SpinButton(IDC_MAXMATCHES, 25, 100, r.usMaxMatches);
   replaceInField_ = CheckBox(IDC_REPLACEINFIELD, "Replace ~through the accessibility interface",
                              settings_.fReplaceInField);
+  autostart_ = CheckBox(IDC_AUTOSTART, "Start at ~login", AutostartEnabled() ? 1 : 0);
 
   auto* grid = new QGridLayout(this);
   auto* lettersRow = new QHBoxLayout;
@@ -313,7 +316,8 @@ MiscDlgProc::MiscDlgProc(int row, NotebookShared& shared, QWidget* parent)
   matchRow->addStretch();
   grid->addLayout(matchRow, 6, 0, 1, 2);
   grid->addWidget(replaceInField_, 7, 0, 1, 2);
-  grid->setRowStretch(8, 1);
+  grid->addWidget(autostart_, 8, 0, 1, 2);
+  grid->setRowStretch(9, 1);
   LoadBubbleHelp();
 }
 
@@ -338,6 +342,10 @@ void MiscDlgProc::StorePage() {
   r.fFastBackspace = Checked(fastBackspace_);
   r.usMaxMatches = static_cast<USHORT>(maxMatches_->value());
   settings_.fReplaceInField = Checked(replaceInField_);
+  if (Checked(autostart_) != (AutostartEnabled() ? 1 : 0)) {
+    const std::string error = SetAutostart(Checked(autostart_) != 0);
+    if (!error.empty()) std::fprintf(stderr, "orthovig: %s\n", error.c_str());
+  }
 }
 
 // ---- "~Beep/Wav" ------------------------------------------------------------------------------

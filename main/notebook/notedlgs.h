@@ -129,6 +129,7 @@ class MiscDlgProc : public NotebookPage {
   QCheckBox* fastBackspace_;
   QSpinBox* maxMatches_;
   QCheckBox* replaceInField_;
+  QCheckBox* autostart_;  // not in the record: the autostart entry itself is the setting
 };
 
 // "~Beep/Wav" (template 1900).

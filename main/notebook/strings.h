@@ -39,6 +39,7 @@ inline constexpr NotebookStringEntry kNotebookStrings[] = {
     {314, "Start with spell checking disabled"},
     {315, "Max number of words returned in a search"},
     {316, "Use fast backspacing"},
+    {339, "Start Orthovigil when you log in to the desktop"},
     {317, "Make a click sound when word reset"},
     {330, "Replace the word in the field itself where the program allows it (switches the desktop's accessibility on)"},
     // "~Beep/Wav" page.

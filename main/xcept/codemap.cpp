@@ -116,6 +116,12 @@ std::unique_ptr<CodeMap> CodeMap::Load(std::span<const ModuleFunctionTable* cons
   std::unique_ptr<CodeMap> map(new CodeMap());
   map->pool_.push_back('\0');
   map->ReadExecutableSymbols();
+  if (!map->code_.empty()) {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(map->code_.front().start), &info) != 0) {
+      map->program_object_ = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+    }
+  }
   map->CollectTables(tables);
   return map;
 }
@@ -217,8 +223,12 @@ void CodeMap::CollectTables(std::span<const ModuleFunctionTable* const> tables) 
                                                                                : "");
     if (table == nullptr || table->entries == nullptr) continue;
     for (const FunctionEntry* e = table->entries; e->address != nullptr; ++e) {
+      Dl_info info{};
+      const std::uintptr_t object =
+          dladdr(e->address, &info) != 0 ? reinterpret_cast<std::uintptr_t>(info.dli_fbase) : 0;
       table_entries_.push_back({reinterpret_cast<std::uintptr_t>(e->address),
-                                e->name != nullptr ? e->name : "", static_cast<int>(index)});
+                                e->name != nullptr ? e->name : "", static_cast<int>(index),
+                                object});
     }
   }
   std::stable_sort(table_entries_.begin(), table_entries_.end(),
@@ -269,7 +279,8 @@ const char* CodeMap::TableModuleOf(std::uintptr_t start, int& module_index,
   return nullptr;
 }
 
-bool CodeMap::LookupTables(std::uintptr_t address, LookupResult& result) const {
+bool CodeMap::LookupTables(std::uintptr_t address, std::uintptr_t object,
+                           LookupResult& result) const {
   // Index of the first entry starting at or above address; the entry before it starts
   // below address, and address must lie strictly below the entry after that.
   std::size_t low = 0;
@@ -286,6 +297,7 @@ bool CodeMap::LookupTables(std::uintptr_t address, LookupResult& result) const {
     return false;
   }
   const TableEntry& entry = table_entries_[low - 1];
+  if (object == 0 || entry.object != object) return false;
   result.found = true;
   result.function = entry.name;
   result.start = entry.start;
@@ -313,14 +325,16 @@ bool CodeMap::Lookup(std::uintptr_t address, bool return_address, LookupResult& 
       CopyText(module, SafeLength(module), result.module, sizeof result.module);
       return true;
     }
-    return LookupTables(probe, result);
+    return LookupTables(probe, program_object_, result);
   }
 
   Dl_info info{};
   void* sym_entry = nullptr;
+  std::uintptr_t object = 0;
   if (dladdr1(reinterpret_cast<void*>(probe), &info, &sym_entry, RTLD_DL_SYMENT) != 0 &&
       info.dli_fname != nullptr) {
     CopyBaseName(info.dli_fname, result.component, sizeof result.component);
+    object = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
     if (info.dli_sname != nullptr && info.dli_saddr != nullptr) {
       result.found = true;
       result.function = info.dli_sname;
@@ -338,7 +352,7 @@ bool CodeMap::Lookup(std::uintptr_t address, bool return_address, LookupResult& 
   } else {
     CopyBaseName(exe_name_.c_str(), result.component, sizeof result.component);
   }
-  return LookupTables(probe, result);
+  return LookupTables(probe, object, result);
 }
 
 }  // namespace orthovig

@@ -2,7 +2,7 @@
 // Names of code addresses for the fault handler: the running program's own function
 // symbols (read from its ELF symbol table once, before any fault, into a sorted table),
 // the dynamic loader's symbols for shared objects, and the module function tables that
-// modules and libraries provide. Lookups allocate nothing and are async-signal-safe.
+// modules and libraries provide (platform/functiontable.h). Lookups allocate nothing and are async-signal-safe.
 #pragma once
 
 #include <cstddef>
@@ -12,26 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/functiontable.h"
 #include "platform/types.h"
 
 namespace orthovig {
 
 using platform::ULONG;
-
-// One function of a module: its start address and its name. A table of them ends with an
-// entry whose address is null; the entries need not be in address order.
-struct FunctionEntry {
-  const void* address;  // first instruction of the function; null ends the table
-  const char* name;     // the function's name as the log shows it, e.g. "AboutDlgProc"
-};
-
-// The function-name table of one source module or library.
-struct ModuleFunctionTable {
-  const char* module_name;       // as the log shows it, e.g. "about"
-  ULONG count;                   // number of functions; informative only
-  const FunctionEntry* entries;  // ended by an entry whose address is null
-  ULONG reserved;                // 0
-};
 
 // What is known about one code address.
 struct LookupResult {
@@ -64,7 +50,7 @@ class CodeMap {
   // is still credited to that function. In order: the executable's symbols; the symbols
   // of a loaded shared object (through the dynamic loader); the module tables, whose
   // entries cover from just after their start up to the next entry's start (the
-  // highest entry covers nothing). A function named by symbols takes its name and module
+  // highest entry covers nothing), and only addresses in the entry's own loaded object. A function named by symbols takes its name and module
   // name from a table entry with the same start, else its module name from its source
   // file, else from its object.
   // Returns result.found. Async-signal-safe, apart from the dynamic loader's lock taken
@@ -91,6 +77,7 @@ class CodeMap {
     std::uintptr_t start;
     const char* name;
     int module_index;
+    std::uintptr_t object;  // base of the loaded object holding start; 0 when unknown
   };
   struct Segment {
     std::uintptr_t start;
@@ -105,12 +92,15 @@ class CodeMap {
   // Module name (and, through function, the entry's name) of a table entry starting at
   // start; null when no table lists that address.
   const char* TableModuleOf(std::uintptr_t start, int& module_index, const char*& function) const;
-  bool LookupTables(std::uintptr_t address, LookupResult& result) const;
+  // An entry names address only when both lie in the same loaded object (object: the
+  // base of address's object; 0 for none, such as the heap).
+  bool LookupTables(std::uintptr_t address, std::uintptr_t object, LookupResult& result) const;
 
   std::string exe_path_;
   std::string exe_name_;
   std::uintptr_t load_bias_ = 0;  // added to symbol values of a position-independent exe
   std::uintptr_t main_address_ = 0;
+  std::uintptr_t program_object_ = 0;       // base of the executable's loaded object
   std::vector<Segment> code_;               // executable segments of the main program
   std::vector<Symbol> symbols_;             // sorted by start, no two with the same start
   std::vector<char> pool_;                  // zero-terminated names; offset 0 is ""

@@ -54,7 +54,11 @@ constexpr NumberKey kNumberKeys[] = {
     {"esi", &CrashReport::esi},       {"esp", &CrashReport::esp},
     {"eflags", &CrashReport::eflags}, {"ss", &CrashReport::ss},
     {"es", &CrashReport::es},         {"fs", &CrashReport::fs},
-    {"gs", &CrashReport::gs},
+    {"gs", &CrashReport::gs},         {"r8", &CrashReport::r8},
+    {"r9", &CrashReport::r9},         {"r10", &CrashReport::r10},
+    {"r11", &CrashReport::r11},       {"r12", &CrashReport::r12},
+    {"r13", &CrashReport::r13},       {"r14", &CrashReport::r14},
+    {"r15", &CrashReport::r15},
 };
 
 struct TextKey {
@@ -94,6 +98,14 @@ constexpr TextLabel kTextLabels[] = {
     {kCrashEflags, "Flags = "},
     {kCrashFs, "FS = "},
     {kCrashGs, "GS = "},
+    {kCrashR8 + 0, "R8  = "},
+    {kCrashR8 + 1, "R9  = "},
+    {kCrashR8 + 2, "R10 = "},
+    {kCrashR8 + 3, "R11 = "},
+    {kCrashR8 + 4, "R12 = "},
+    {kCrashR8 + 5, "R13 = "},
+    {kCrashR8 + 6, "R14 = "},
+    {kCrashR8 + 7, "R15 = "},
 };
 
 }  // namespace
@@ -141,7 +153,7 @@ std::vector<std::pair<int, std::string>> CrashDialogFields(const CrashReport& r)
       {kCrashHeader,
        "Access violation occurred at CS:EIP = " + Selector(r.cs) + ":" + Hex64(r.eip)},
       {kCrashCause, cause},
-      {kCrashLogNote, "Further detail contained in " + r.log_file + " within sub-directory."},
+      {kCrashLogNote, "Further detail contained in " + r.log_file},
       {kCrashFatal, "Fatal error: NON-RECOVERABLE (application terminating)"},
       {kCrashFunction, function},
       {kCrashPid, std::to_string(r.pid)},
@@ -163,6 +175,14 @@ std::vector<std::pair<int, std::string>> CrashDialogFields(const CrashReport& r)
       {kCrashEflags, Hex64(r.eflags)},
       {kCrashFs, Selector(r.fs)},
       {kCrashGs, Selector(r.gs)},
+      {kCrashR8 + 0, Hex64(r.r8)},
+      {kCrashR8 + 1, Hex64(r.r9)},
+      {kCrashR8 + 2, Hex64(r.r10)},
+      {kCrashR8 + 3, Hex64(r.r11)},
+      {kCrashR8 + 4, Hex64(r.r12)},
+      {kCrashR8 + 5, Hex64(r.r13)},
+      {kCrashR8 + 6, Hex64(r.r14)},
+      {kCrashR8 + 7, Hex64(r.r15)},
   };
 }
 

@@ -9,8 +9,8 @@
 //   cs eip ds address   selector and exception address; data selector and accessed address
 //   component module function start end backtraced(0|1)   the named failing function
 //   pid tid    process and thread id
-//   eax ebx ecx edx ebp edi esi esp eflags ss es fs gs   registers (64-bit values)
-//   log        the log file's name
+//   eax ebx ecx edx ebp edi esi esp r8 ... r15 eflags ss es fs gs   registers (64-bit values)
+//   log        the log file's path
 #pragma once
 
 #include <cstdint>
@@ -51,6 +51,8 @@ enum CrashDialogId : int {
   kCrashTid = 6023,
   kCrashLogNote = 6024,  // where the details are
   kCrashFatal = 6025,    // the fatal-error line
+  kCrashR8 = 6026,       // R8 to R15: 6026 to 6033
+  kCrashR15 = 6033,
   kCrashExit = 1,        // push button "Exit"
 };
 
@@ -63,6 +65,7 @@ struct CrashReport {
   bool back_traced = false;
   std::uint64_t pid = 0, tid = 0;
   std::uint64_t eax = 0, ebx = 0, ecx = 0, edx = 0, ebp = 0, edi = 0, esi = 0, esp = 0;
+  std::uint64_t r8 = 0, r9 = 0, r10 = 0, r11 = 0, r12 = 0, r13 = 0, r14 = 0, r15 = 0;
   std::uint64_t eflags = 0, ss = 0, es = 0, fs = 0, gs = 0;
   std::string log_file = kExceptLogName;
 };

@@ -3,6 +3,8 @@
 // arguments (see report.h). Runs inside the signal handler: no allocation, no stdio.
 #include "main/xcept/report.h"
 
+#include <elf.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -180,8 +182,13 @@ void FormatReportHead(SafeText& out, const FaultRecord& f) {
       "EAX = 0x%016X    EBX = 0x%016X    ECX = 0x%016X    EDX = 0x%016X\r\n"
       "EBP = 0x%016X    EDI = 0x%016X    ESI = 0x%016X    ESP = 0x%016X\r\n"
       " CS = 0x%04X         DS = 0x%04X         ES = 0x%04X         FS = 0x%04X\r\n"
-      " GS = 0x%04X         SS = 0x%04X\r\n\r\n",
+      " GS = 0x%04X         SS = 0x%04X\r\n",
       {f.eax, f.ebx, f.ecx, f.edx, f.ebp, f.edi, f.esi, f.esp, f.cs, f.ds, f.es, f.fs, f.gs, f.ss});
+  SafeFormat(out,
+             "R8  = 0x%016X    R9  = 0x%016X    R10 = 0x%016X    R11 = 0x%016X\r\n"
+             "R12 = 0x%016X    R13 = 0x%016X    R14 = 0x%016X    R15 = 0x%016X\r\n"
+             "EFLAGS = 0x%016X\r\n\r\n",
+             {f.r8, f.r9, f.r10, f.r11, f.r12, f.r13, f.r14, f.r15, f.eflags});
   SafeFormat(out, "%s-%02d-%02d %02d:%02d:%02d.%02d\r\nPID: %u  TID: %u\r\n\r\n",
              {MonthName(f.time.month), f.time.day, f.time.year, f.time.hour, f.time.minute,
               f.time.second, f.time.hundredths, f.pid, f.tid});
@@ -208,8 +215,104 @@ void FormatReportTail(SafeText& out, std::uint64_t main_address, std::uint64_t h
              {main_address, handler_address});
 }
 
+void FormatBacktraceLine(SafeText& out, int number, std::uint64_t address,
+                         const LookupResult& frame) {
+  SafeFormat(out, "#%02u 0x%016X %s %s\r\n",
+             {static_cast<unsigned>(number), address, frame.component[0] != 0 ? frame.component : "?",
+              frame.found ? frame.function : "?"});
+}
+
+void FormatLoadedObject(SafeText& out, std::uint64_t base, const unsigned char* build_id,
+                        std::size_t build_id_size, const char* path) {
+  SafeFormat(out, "0x%016X ", {base});
+  if (build_id_size == 0) out.AppendChar('-');
+  for (std::size_t i = 0; i < build_id_size; ++i) out.AppendHex(build_id[i], 2, false);
+  SafeFormat(out, " %s\r\n", {path});
+}
+
+namespace {
+
+struct LoadedObjectsWalk {
+  int fd;
+  SafeText* buffer;
+};
+
+// The build id of an object from its PT_NOTE segments in memory; 0 when it has none.
+std::size_t FindBuildId(const dl_phdr_info* info, const unsigned char*& id) {
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_NOTE) continue;
+    const auto* at = reinterpret_cast<const unsigned char*>(info->dlpi_addr + ph.p_vaddr);
+    const unsigned char* end = at + ph.p_memsz;
+    while (at + sizeof(ElfW(Nhdr)) <= end) {
+      const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(at);
+      const std::size_t name_size = (note->n_namesz + 3u) & ~3u;
+      const std::size_t desc_size = (note->n_descsz + 3u) & ~3u;
+      const unsigned char* name = at + sizeof(ElfW(Nhdr));
+      if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && name + name_size <= end &&
+          name[0] == 'G' && name[1] == 'N' && name[2] == 'U' &&
+          name + name_size + note->n_descsz <= end) {
+        id = name + name_size;
+        return note->n_descsz;
+      }
+      at = name + name_size + desc_size;
+    }
+  }
+  return 0;
+}
+
+int VisitLoadedObject(dl_phdr_info* info, std::size_t, void* data) {
+  auto* walk = static_cast<LoadedObjectsWalk*>(data);
+  std::uintptr_t lowest = UINTPTR_MAX;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type == PT_LOAD && ph.p_vaddr < lowest) lowest = ph.p_vaddr;
+  }
+  const std::uintptr_t base = info->dlpi_addr + (lowest == UINTPTR_MAX ? 0 : lowest);
+  const unsigned char* id = nullptr;
+  const std::size_t id_size = FindBuildId(info, id);
+  const char* path = info->dlpi_name != nullptr && info->dlpi_name[0] != 0 ? info->dlpi_name
+                                                                           : "(the program)";
+  FormatLoadedObject(*walk->buffer, base, id, id_size, path);
+  Flush(walk->fd, *walk->buffer);
+  return 0;
+}
+
+struct BacktraceWalk {
+  int fd;
+  const CodeMap* map;
+  SafeText* buffer;
+  int number;
+};
+
+bool VisitFrame(void* data, std::uintptr_t address) {
+  auto* walk = static_cast<BacktraceWalk*>(data);
+  LookupResult frame;
+  (void)walk->map->Lookup(address, walk->number > 0, frame);
+  FormatBacktraceLine(*walk->buffer, walk->number, address, frame);
+  Flush(walk->fd, *walk->buffer);
+  return ++walk->number < kMaxTracedFrames;
+}
+
+}  // namespace
+
+void WriteLoadedObjects(int fd, SafeText& buffer) {
+  buffer.Append("Loaded objects (base address, build id, path):\r\n");
+  Flush(fd, buffer);
+  LoadedObjectsWalk walk{fd, &buffer};
+  dl_iterate_phdr(VisitLoadedObject, &walk);
+  buffer.Append("\r\n");
+  Flush(fd, buffer);
+}
+
 void WriteReport(int fd, const FaultRecord& fault, const CodeMap& map, StackBounds stack,
                  std::uint64_t handler_address, SafeText& buffer, LookupResult& failing) {
+  WriteReport(fd, fault, map, stack, handler_address, buffer, failing, nullptr, nullptr);
+}
+
+void WriteReport(int fd, const FaultRecord& fault, const CodeMap& map, StackBounds stack,
+                 std::uint64_t handler_address, SafeText& buffer, LookupResult& failing,
+                 StackUnwinder unwinder, void* machine_context) {
   buffer.Clear();
   FormatReportHead(buffer, fault);
   Flush(fd, buffer);
@@ -220,6 +323,16 @@ void WriteReport(int fd, const FaultRecord& fault, const CodeMap& map, StackBoun
     TraceStack(fd, fault, map, stack, failing, buffer);
   } else if (!map.InProgramCode(fault.exception_address)) {
     BackTrace(fd, fault, map, stack, buffer, failing);
+  }
+
+  if (unwinder != nullptr && machine_context != nullptr) {
+    buffer.Append("Backtrace:\r\n");
+    Flush(fd, buffer);
+    BacktraceWalk walk{fd, &map, &buffer, 0};
+    if (unwinder(machine_context, VisitFrame, &walk) == 0) buffer.Append("(no frames)\r\n");
+    buffer.Append("\r\n");
+    Flush(fd, buffer);
+    WriteLoadedObjects(fd, buffer);
   }
 
   FormatReportTail(buffer, map.MainAddress(), handler_address);
@@ -260,6 +373,14 @@ int BuildDialogArguments(const char* program, const FaultRecord& f, const Lookup
   add("edi=%x", {f.edi});
   add("esi=%x", {f.esi});
   add("esp=%x", {f.esp});
+  add("r8=%x", {f.r8});
+  add("r9=%x", {f.r9});
+  add("r10=%x", {f.r10});
+  add("r11=%x", {f.r11});
+  add("r12=%x", {f.r12});
+  add("r13=%x", {f.r13});
+  add("r14=%x", {f.r14});
+  add("r15=%x", {f.r15});
   add("eflags=%x", {f.eflags});
   add("ss=%x", {f.ss});
   add("es=%x", {f.es});

@@ -30,6 +30,8 @@ struct FaultRecord {
   std::uint64_t fault_address = 0;      // the address accessed (access faults); 0 if unknown
   std::uint64_t eax = 0, ebx = 0, ecx = 0, edx = 0;              // RAX, RBX, RCX, RDX
   std::uint64_t ebp = 0, edi = 0, esi = 0, esp = 0;              // RBP, RDI, RSI, RSP
+  std::uint64_t r8 = 0, r9 = 0, r10 = 0, r11 = 0;                // the eight 64-bit
+  std::uint64_t r12 = 0, r13 = 0, r14 = 0, r15 = 0;              // registers R8 to R15
   std::uint64_t eflags = 0;                                      // RFLAGS
   std::uint16_t cs = 0, ds = 0, es = 0, fs = 0, gs = 0, ss = 0;  // segment selectors
   CivilTime time;                                                // local time of the fault
@@ -53,6 +55,14 @@ void FormatFailingFunction(SafeText& out, const LookupResult& function);
 void FormatTracedFrame(SafeText& out, const LookupResult& frame);
 // Appends the "Back traced through stack" block of the frame a back-trace reached.
 void FormatBackTracedFrame(SafeText& out, const LookupResult& frame);
+// Appends one line of the "Backtrace" block: the frame's number, its instruction address,
+// and what names it (the object's file name and the function, or "?").
+void FormatBacktraceLine(SafeText& out, int number, std::uint64_t address,
+                         const LookupResult& frame);
+// Appends one line of the "Loaded objects" block: base address, build id (hexadecimal,
+// "-" when the object has none) and path.
+void FormatLoadedObject(SafeText& out, std::uint64_t base, const unsigned char* build_id,
+                        std::size_t build_id_size, const char* path);
 // Appends the closing lines with the addresses of main and of the handler.
 void FormatReportTail(SafeText& out, std::uint64_t main_address, std::uint64_t handler_address);
 
@@ -69,8 +79,26 @@ void FormatReportTail(SafeText& out, std::uint64_t main_address, std::uint64_t h
 //    a return address lies in the program's code; a fault fetching an instruction (a call
 //    through a bad pointer) first tries the return address at the top of the stack;
 //  - not found inside the program's code: nothing.
+//  Then, when an unwinder is given, the "Backtrace" block: every frame it walks from the
+//  faulting instruction (through libraries and frames without a frame pointer; at most 64
+//  frames); and the "Loaded objects" block of every object the dynamic loader holds.
 void WriteReport(int fd, const FaultRecord& fault, const CodeMap& map, StackBounds stack,
                  std::uint64_t handler_address, SafeText& buffer, LookupResult& failing);
+
+// Walks the stack of a fault: calls frame(address) for each frame, innermost first, until
+// it returns false or the walk ends; returns the number of frames given. Async-signal-safe.
+using FrameVisitor = bool (*)(void* context, std::uintptr_t address);
+using StackUnwinder = int (*)(void* machine_context, FrameVisitor frame, void* context);
+
+// Writes the report as above with the "Backtrace" block from unwinder (null: none) and the
+// "Loaded objects" block.
+void WriteReport(int fd, const FaultRecord& fault, const CodeMap& map, StackBounds stack,
+                 std::uint64_t handler_address, SafeText& buffer, LookupResult& failing,
+                 StackUnwinder unwinder, void* machine_context);
+
+// Appends the "Loaded objects" block for every object the dynamic loader holds, flushing
+// to fd per object. Async-signal-safe apart from the loader's lock.
+void WriteLoadedObjects(int fd, SafeText& buffer);
 
 // Writes all of text to fd, retrying after interruptions; false when a write fails.
 bool WriteAll(int fd, const char* text, std::size_t length);

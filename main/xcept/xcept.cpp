@@ -5,8 +5,10 @@
 // async-signal-safe calls are made; everything it reads was prepared at registration.
 #include "main/xcept/xcept.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -17,10 +19,14 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <vector>
+
+#define UNW_LOCAL_ONLY
+#include <libunwind.h>
 
 #include "main/xcept/crashdialog.h"
 #include "main/xcept/report.h"
@@ -37,11 +43,19 @@ namespace {
 constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS, SIGFPE};
 constexpr unsigned kCloseHookSeconds = 5;
 constexpr int kExitStatus = 128;
-constexpr int kMaxDialogArgs = 40;
+constexpr int kMaxDialogArgs = 48;
 constexpr std::size_t kMinAltStackSize = 64 * 1024;
 constexpr unsigned long kContextHasSs = 0x2;  // uc_flags: the saved SS is valid
 
 enum Phase : sig_atomic_t { kRunning = 0, kReporting = 1, kClosing = 2 };
+
+// libunwind's local unwinder, loaded at set-up with RTLD_LOCAL: linked in, its own
+// _Unwind_* functions would take the place of the C++ runtime's for every exception.
+struct Unwinder {
+  int (*init_local2)(unw_cursor_t*, unw_context_t*, int) = nullptr;
+  int (*step)(unw_cursor_t*) = nullptr;
+  int (*get_reg)(unw_cursor_t*, unw_regnum_t, unw_word_t*) = nullptr;
+};
 
 // Process-wide state. The fields above the line are written under setup_mutex before the
 // handler is installed and only read afterwards; the handler reads them without a lock.
@@ -53,6 +67,8 @@ struct XceptGlobal {
   std::unique_ptr<CodeMap> map;
   struct sigaction previous[3] = {};   // dispositions before ours, by kHandledSignals
   char dialog_program[PATH_MAX] = {};  // "" when the executable's folder is unknown
+  char state_folder[PATH_MAX] = {};    // $XDG_STATE_HOME/orthovigil; "" when unknown
+  Unwinder unwinder;                   // all null when libunwind is not there
   // ---- written at any time
   std::atomic<long> utc_offset{0};  // seconds east of UTC, refreshed per registration
   std::atomic<void (*)()> close_hook{nullptr};
@@ -60,6 +76,7 @@ struct XceptGlobal {
   // ---- used by the reporting thread only
   SafeText text;       // one piece of the log at a time
   SafeText arguments;  // the dialog program's arguments
+  char log_path[PATH_MAX] = {};  // where the log went: "" when it could not be written
   char* argv[kMaxDialogArgs] = {};
 };
 
@@ -148,6 +165,14 @@ FaultRecord ReadFault(int signal_number, const siginfo_t* info, const ucontext_t
   f.edi = static_cast<std::uint64_t>(r[REG_RDI]);
   f.esi = static_cast<std::uint64_t>(r[REG_RSI]);
   f.esp = static_cast<std::uint64_t>(r[REG_RSP]);
+  f.r8 = static_cast<std::uint64_t>(r[REG_R8]);
+  f.r9 = static_cast<std::uint64_t>(r[REG_R9]);
+  f.r10 = static_cast<std::uint64_t>(r[REG_R10]);
+  f.r11 = static_cast<std::uint64_t>(r[REG_R11]);
+  f.r12 = static_cast<std::uint64_t>(r[REG_R12]);
+  f.r13 = static_cast<std::uint64_t>(r[REG_R13]);
+  f.r14 = static_cast<std::uint64_t>(r[REG_R14]);
+  f.r15 = static_cast<std::uint64_t>(r[REG_R15]);
   f.eflags = static_cast<std::uint64_t>(r[REG_EFL]);
   const auto segments = static_cast<std::uint64_t>(r[REG_CSGSFS]);
   f.cs = static_cast<std::uint16_t>(segments);
@@ -181,21 +206,81 @@ FaultRecord ReadFault(int signal_number, const siginfo_t* info, const ucontext_t
   return f;
 }
 
+// Copies a and then b into out (cut to fit). Async-signal-safe.
+void JoinPath(char* out, std::size_t size, const char* a, const char* b) {
+  std::size_t n = 0;
+  for (const char* p : {a, b}) {
+    for (; *p != 0 && n + 1 < size; ++p) out[n++] = *p;
+  }
+  out[n] = 0;
+}
+
+// Opens the log for appending: Except.Log in the current folder, or, when that folder
+// cannot take it, in the state folder (made when missing). Fills g_xcept.log_path.
+int OpenLog() {
+  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+  int fd = open(kExceptLogName, flags, 0666);
+  if (fd >= 0) {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd - 1) == nullptr) cwd[0] = 0;
+    JoinPath(g_xcept.log_path, sizeof g_xcept.log_path, cwd, "/");
+    JoinPath(g_xcept.log_path, sizeof g_xcept.log_path, g_xcept.log_path, kExceptLogName);
+    return fd;
+  }
+  if (g_xcept.state_folder[0] == 0) return -1;
+  // Each level of the folder is made in turn (mkdir is async-signal-safe).
+  char folder[PATH_MAX];
+  JoinPath(folder, sizeof folder, g_xcept.state_folder, "");
+  for (char* p = folder + 1; *p != 0; ++p) {
+    if (*p != '/') continue;
+    *p = 0;
+    (void)mkdir(folder, 0700);
+    *p = '/';
+  }
+  (void)mkdir(folder, 0700);
+  JoinPath(g_xcept.log_path, sizeof g_xcept.log_path, folder, "/");
+  JoinPath(g_xcept.log_path, sizeof g_xcept.log_path, g_xcept.log_path, kExceptLogName);
+  fd = open(g_xcept.log_path, flags, 0600);
+  if (fd < 0) g_xcept.log_path[0] = 0;
+  return fd;
+}
+
+// The stack walk of the log's "Backtrace" block, from the machine context of the fault.
+int UnwindFault(void* machine_context, FrameVisitor frame, void* context) {
+  const Unwinder& u = g_xcept.unwinder;
+  unw_cursor_t cursor;
+  if (u.init_local2(&cursor, static_cast<unw_context_t*>(machine_context),
+                    UNW_INIT_SIGNAL_FRAME) < 0) {
+    return 0;
+  }
+  int frames = 0;
+  do {
+    unw_word_t ip = 0;
+    if (u.get_reg(&cursor, UNW_REG_IP, &ip) < 0 || ip == 0) break;
+    ++frames;
+    if (!frame(context, static_cast<std::uintptr_t>(ip))) break;
+  } while (u.step(&cursor) > 0);
+  return frames;
+}
+
 void WriteLog(const FaultRecord& fault, const ExceptionRegistration::ThreadState& state,
-              LookupResult& failing) {
+              LookupResult& failing, void* context) {
   StackBounds stack{state.stack_low, state.stack_high};
   if (fault.esp > stack.low && fault.esp < stack.high) stack.low = fault.esp;
-  const int fd = open(kExceptLogName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+  const int fd = OpenLog();
   if (fd >= 0) flock(fd, LOCK_EX);  // one report at a time, also between processes
+  const bool unwind = g_xcept.unwinder.init_local2 != nullptr;
   WriteReport(fd, fault, *g_xcept.map, stack, reinterpret_cast<std::uintptr_t>(&ExceptionHandler),
-              g_xcept.text, failing);
+              g_xcept.text, failing, unwind ? UnwindFault : nullptr, context);
   if (fd >= 0) close(fd);
 }
 
 // Starts the dialog program and waits until it ends (the dialog is closed).
 void ShowDialog(const FaultRecord& fault, const LookupResult& failing) {
   if (g_xcept.dialog_program[0] == '\0') return;
-  BuildDialogArguments(g_xcept.dialog_program, fault, failing, kExceptLogName, g_xcept.arguments,
+  BuildDialogArguments(g_xcept.dialog_program, fault, failing,
+                       g_xcept.log_path[0] != 0 ? g_xcept.log_path : "(not written)",
+                       g_xcept.arguments,
                        g_xcept.argv, kMaxDialogArgs);
   const pid_t child = _Fork();
   if (child == 0) {
@@ -231,6 +316,35 @@ void RunCloseHook(ExceptionRegistration::ThreadState& state) {
   hook();
 }
 
+void LoadUnwinder() {
+  void* library = dlopen("libunwind.so.8", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return;
+  Unwinder u;
+  u.init_local2 = reinterpret_cast<decltype(u.init_local2)>(dlsym(library, "_ULx86_64_init_local2"));
+  u.step = reinterpret_cast<decltype(u.step)>(dlsym(library, "_ULx86_64_step"));
+  u.get_reg = reinterpret_cast<decltype(u.get_reg)>(dlsym(library, "_ULx86_64_get_reg"));
+  if (u.init_local2 == nullptr || u.step == nullptr || u.get_reg == nullptr) {
+    dlclose(library);
+    return;
+  }
+  g_xcept.unwinder = u;  // the library stays loaded for the rest of the run
+}
+
+// $XDG_STATE_HOME/orthovigil, else ~/.local/state/orthovigil.
+void SetStateFolder() {
+  std::string folder;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  if (state != nullptr && state[0] == '/') {
+    folder = std::string(state) + "/orthovigil";
+  } else if (home != nullptr && home[0] == '/') {
+    folder = std::string(home) + "/.local/state/orthovigil";
+  }
+  if (folder.size() < sizeof g_xcept.state_folder) {
+    std::memcpy(g_xcept.state_folder, folder.c_str(), folder.size() + 1);
+  }
+}
+
 // Installs the handler for the process, once. Reads the program's symbols first.
 XceptError SetUpProcess() {
   std::lock_guard<std::mutex> lock(g_xcept.setup_mutex);
@@ -247,6 +361,8 @@ XceptError SetUpProcess() {
     }
   }
   g_xcept.utc_offset = LocalUtcOffset();
+  LoadUnwinder();
+  SetStateFolder();
 
   struct sigaction action {};
   action.sa_sigaction = ExceptionHandler;
@@ -260,6 +376,18 @@ XceptError SetUpProcess() {
   }
   return g_xcept.setup_error;
 }
+
+#ifdef VIG_CRASH_TRIGGER
+// Test builds only: ORTHOVIGIL_TEST_CRASH=thread makes the first thread other than the
+// main thread that registers fault right after its registration, so that an end-to-end
+// test can watch a real crash of the checker. Release builds have no such switch.
+volatile int* volatile g_test_crash_target = nullptr;
+__attribute__((noinline)) void CrashForTestWhenAsked() {
+  const char* when = std::getenv("ORTHOVIGIL_TEST_CRASH");
+  if (when == nullptr || std::strcmp(when, "thread") != 0 || gettid() == getpid()) return;
+  *g_test_crash_target = 1;
+}
+#endif
 
 }  // namespace
 
@@ -308,7 +436,7 @@ void ExceptionHandler(int signal_number, siginfo_t* info, void* context) {
 
   const FaultRecord fault = ReadFault(signal_number, info, static_cast<const ucontext_t*>(context));
   LookupResult failing;
-  WriteLog(fault, *state, failing);
+  WriteLog(fault, *state, failing, context);
   ShowDialog(fault, failing);
   RunCloseHook(*state);
   _exit(kExitStatus);
@@ -356,6 +484,9 @@ ExceptionRegistration::ExceptionRegistration() {
   }
   g_xcept.utc_offset = LocalUtcOffset();
   t_state = &state_;
+#ifdef VIG_CRASH_TRIGGER
+  CrashForTestWhenAsked();
+#endif
 }
 
 ExceptionRegistration::~ExceptionRegistration() {

@@ -2,7 +2,10 @@
 // The program's last-chance fault handler. A thread that registers it (the main, checking,
 // sound and match threads) has its access violations (SIGSEGV, SIGBUS) and integer
 // divisions by zero (SIGFPE with FPE_INTDIV) written to "Except.Log" in the current
-// directory, shown by the crash-dialog program `vigcrash` (started beside the executable),
+// directory (when it cannot be written there, in $XDG_STATE_HOME/orthovigil/), with a
+// backtrace through libraries by libunwind (loaded at run time; without it the frame-pointer
+// chain alone) and the loaded objects, shown by the crash-dialog program `vigcrash` (started
+// beside the executable),
 // and then the process ends with exit status 128 after the close hook has run. Every other
 // signal, a signal sent by a process rather than raised by a fault, and any fault on a
 // thread that did not register, go on to the previous disposition unchanged.

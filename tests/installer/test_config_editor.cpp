@@ -52,8 +52,13 @@ TEST(ConfigEditor, AddAndRemoveCases) {
        " \tSET \t X=a;c;\n"},
       {"LIBPATH written with blanks before it", "  LIBPATH = .\n", kAdd, "LIBPATH", "/v",
        "  LIBPATH = .;/v;\n"},
-      {"a SET line is never the LIBPATH line", "SET LIBPATH=x\nLIBPATH=.\n", kAdd, "LIBPATH",
-       "/v", "SET LIBPATH=x\nLIBPATH=.;/v;\n"},
+      {"the bare LIBPATH statement is preferred to a SET line", "SET LIBPATH=x\nLIBPATH=.\n", kAdd,
+       "LIBPATH", "/v", "SET LIBPATH=x\nLIBPATH=.;/v;\n"},
+      {"a SET LIBPATH line written earlier is matched again", "SET LIBPATH=/v\n", kAdd, "LIBPATH",
+       "/v", "SET LIBPATH=/v\n"},
+      {"a new LIBPATH is the bare statement", "A=1\n", kAdd, "LIBPATH", "/v", "A=1\nLIBPATH=/v\n"},
+      {"removing from an earlier SET LIBPATH line", "SET LIBPATH=/a;/v\n", kRemove, "LIBPATH",
+       "/v", "SET LIBPATH=/a;\n"},
       {"only LIBPATH matches a bare statement", "PATH=/a\n", kAdd, "PATH", "/v",
        "PATH=/a\nSET PATH=/v\n"},
       {"a longer variable name is another variable", "SET PATHEXT=.x\nSET PATH=/a\n", kAdd,
@@ -78,6 +83,42 @@ TEST(ConfigEditor, AddAndRemoveCases) {
     ConfigEditor editor;
     editor.SetText(c.before);
     if (c.op == kAdd) {
+      editor.AddValue(c.name, c.value);
+    } else {
+      editor.RemoveValue(c.name, c.value);
+    }
+    EXPECT_EQ(Joined(editor), c.after) << c.what;
+  }
+}
+
+// The desktop's environment.d form: NAME=value lines, ":" between values, "#" comments.
+TEST(ConfigEditor, EnvironmentDCases) {
+  struct Case {
+    const char* what;
+    const char* before;
+    bool add;
+    const char* name;
+    const char* value;
+    const char* after;
+  } cases[] = {
+      {"new line", "# mine\n", true, "PATH", "/opt/ov", "# mine\nPATH=/opt/ov\n"},
+      {"value appended with a colon", "PATH=${PATH}:/a\n", true, "PATH", "/opt/ov",
+       "PATH=${PATH}:/a:/opt/ov\n"},
+      {"present value not added twice", "PATH=/a:/opt/ov\n", true, "PATH", "/opt/ov",
+       "PATH=/a:/opt/ov\n"},
+      {"LIBPATH lines are matched again on reinstall", "LIBPATH=/opt/ov\n", true, "LIBPATH",
+       "/opt/ov", "LIBPATH=/opt/ov\n"},
+      {"an old SET line is matched", "SET X=/a\n", true, "X", "/b", "SET X=/a:/b\n"},
+      {"comments are never changed", "# X=/a\n", true, "X", "/b", "# X=/a\nX=/b\n"},
+      {"removing the last value takes its colon", "PATH=${PATH}:/opt/ov\n", false, "PATH",
+       "/opt/ov", "PATH=${PATH}\n"},
+      {"removing the only value deletes the line", "X=/opt/ov\nY=1\n", false, "X", "/opt/ov",
+       "Y=1\n"},
+  };
+  for (const Case& c : cases) {
+    ConfigEditor editor(ConfigStyle::kEnvironmentD);
+    editor.SetText(c.before);
+    if (c.add) {
       editor.AddValue(c.name, c.value);
     } else {
       editor.RemoveValue(c.name, c.value);
@@ -212,10 +253,34 @@ TEST_F(ConfigFile, ALinkStaysALink) {
   EXPECT_EQ(ReadFile(Copy(0)), "SET X=/a\n");
 }
 
-TEST(ConfigDefaults, FileUnderTheConfigurationFolder) {
+TEST(ConfigDefaults, TheDesktopsEnvironmentFileAndNothingMade) {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   ASSERT_NE(config, nullptr) << "the test runner sets XDG_CONFIG_HOME";
-  EXPECT_EQ(DefaultConfigFile(), std::filesystem::path(config) / "orthovigil" / "environment");
+  const std::filesystem::path file = DefaultConfigFile();
+  EXPECT_EQ(file, std::filesystem::path(config) / "environment.d" / "orthovigil.conf");
+  EXPECT_FALSE(std::filesystem::exists(file.parent_path())) << "asking makes no folder";
+  EXPECT_EQ(ConfigStyleOf(file), ConfigStyle::kEnvironmentD);
+  EXPECT_EQ(ConfigStyleOf("/etc/CONFIG.SYS"), ConfigStyle::kConfigSys);
+}
+
+TEST_F(ConfigFile, EnvironmentDFileIsMadeThenEditedWithABackupAndReinstallAddsNothing) {
+  const std::filesystem::path file = dir_.File("environment.d") / "orthovigil.conf";
+  const ConfigEntry entries[] = {{"LIBPATH", "/opt/ov"}, {"OV_DICT_PATH", "/opt/ov"}};
+  std::string copy = "stale";
+  ASSERT_EQ(EditConfigForInstall(file, entries, true, copy), ConfigError::kOk);
+  EXPECT_EQ(copy, "") << "a new file has nothing to keep";
+  EXPECT_EQ(ReadFile(file), "LIBPATH=/opt/ov\nOV_DICT_PATH=/opt/ov\n");
+  // Reinstalling finds its own lines: the text stays as it is, the old one is kept.
+  ASSERT_EQ(EditConfigForInstall(file, entries, true, copy), ConfigError::kOk);
+  EXPECT_EQ(ReadFile(file), "LIBPATH=/opt/ov\nOV_DICT_PATH=/opt/ov\n");
+  EXPECT_EQ(copy, (dir_.File("environment.d") / "orthovigil.000").string());
+  EXPECT_EQ(ReadFile(copy), "LIBPATH=/opt/ov\nOV_DICT_PATH=/opt/ov\n");
+  ASSERT_EQ(EditConfigForRemoval(file, entries, true, copy), ConfigError::kOk);
+  EXPECT_EQ(ReadFile(file), "");
+  // Removal without the file: nothing to do, nothing made.
+  const std::filesystem::path other = dir_.File("none.d") / "orthovigil.conf";
+  EXPECT_EQ(EditConfigForRemoval(other, entries, true, copy), ConfigError::kOk);
+  EXPECT_FALSE(std::filesystem::exists(other.parent_path()));
 }
 
 }  // namespace

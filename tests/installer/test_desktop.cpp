@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -51,8 +52,10 @@ TEST_F(Desktop, ProductObjectsBecomeAFolderAndLaunchers) {
   LauncherDesktop desktop(folders_);
   ASSERT_TRUE(CreateDesktopObjects(script_, install, desktop).Empty());
 
-  const fs::path folder = folders_.desktop / "ORTHOVIGIL_FOLDER";
+  // The folder on the desktop has the folder object's title as its name.
+  const fs::path folder = folders_.desktop / "Orthovigil";
   EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_FALSE(fs::exists(folders_.desktop / "ORTHOVIGIL_FOLDER"));
   EXPECT_TRUE(fs::exists(folders_.directories / "ORTHOVIGIL_FOLDER.directory"));
   const std::string menu = ReadFile(folders_.menus / "ORTHOVIGIL_FOLDER.menu");
   EXPECT_NE(menu.find("<Category>X-ORTHOVIGIL_FOLDER</Category>"), std::string::npos) << menu;
@@ -63,7 +66,8 @@ TEST_F(Desktop, ProductObjectsBecomeAFolderAndLaunchers) {
   EXPECT_NE(launcher.find("Exec=\"" + install + "/orthovig\"\n"), std::string::npos) << launcher;
   EXPECT_NE(launcher.find("Path=" + install + "\n"), std::string::npos);
   EXPECT_NE(launcher.find("Icon=" + install + "/orthovig.png\n"), std::string::npos);
-  EXPECT_NE(launcher.find("Categories=X-ORTHOVIGIL_FOLDER;\n"), std::string::npos);
+  EXPECT_NE(launcher.find("Version=1.0\n"), std::string::npos);
+  EXPECT_NE(launcher.find("Categories=Utility;X-ORTHOVIGIL_FOLDER;\n"), std::string::npos);
   EXPECT_EQ(ReadFile(folder / "ORTHOVIGIL_EXE.desktop"), launcher);
   EXPECT_EQ(fs::status(folder / "ORTHOVIGIL_EXE.desktop").permissions() & fs::perms::owner_exec,
             fs::perms::owner_exec);
@@ -71,6 +75,23 @@ TEST_F(Desktop, ProductObjectsBecomeAFolderAndLaunchers) {
   const std::string docs = ReadFile(folders_.applications / "ORTHOVIGIL_INF.desktop");
   EXPECT_NE(docs.find("Exec=xdg-open orthovig.html\n"), std::string::npos) << docs;
   EXPECT_TRUE(fs::exists(folder / "VIGDICT_EXE.desktop"));
+
+  // Every file the validator of the desktop accepts, hints aside.
+  for (const fs::path& file :
+       {folders_.applications / "ORTHOVIGIL_EXE.desktop", folders_.applications / "ORTHOVIGIL_INF.desktop",
+        folders_.applications / "VIGDICT_EXE.desktop",
+        folders_.directories / "ORTHOVIGIL_FOLDER.directory", folder / ".directory"}) {
+    const std::string command = "desktop-file-validate '" + file.string() + "' > '" +
+                                (dir_.Path() / "validate.txt").string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << file << "\n" << ReadFile(dir_.Path() / "validate.txt");
+    EXPECT_EQ(ReadFile(dir_.Path() / "validate.txt").find("error"), std::string::npos)
+        << file << "\n" << ReadFile(dir_.Path() / "validate.txt");
+  }
+  // The folders made are reported, parents first, for the removal to take away again.
+  const std::vector<std::string>& made = desktop.CreatedFolders();
+  ASSERT_FALSE(made.empty());
+  EXPECT_EQ(made.front(), (dir_.Path() / "data").string());
+  EXPECT_NE(std::find(made.begin(), made.end(), folder.string()), made.end());
 }
 
 TEST_F(Desktop, ExecArgumentsAreQuotedAndPercentDoubled) {
@@ -97,14 +118,15 @@ TEST_F(Desktop, RemovalDeletesChildrenThenFolderAndKeepsFilesOfOthers) {
   const std::string install = (dir_.Path() / "ORTHOVIG").string();
   LauncherDesktop desktop(folders_);
   ASSERT_TRUE(CreateDesktopObjects(script_, install, desktop).Empty());
-  const fs::path folder = folders_.desktop / "ORTHOVIGIL_FOLDER";
+  const fs::path folder = folders_.desktop / "Orthovigil";
   ASSERT_TRUE(WriteFile(folder / "my notes.txt", "mine"));
 
+  // The user's file keeps the folder, as the user's own: no error for it.
   std::vector<std::string> errors;
   RemoveDesktopObjects(script_, desktop, [&](const Text& t) { errors.push_back(t.Str()); });
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "Can not remove SOM Object Orthovigil");
+  EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_EQ(ReadFile(folder / "my notes.txt"), "mine");
+  EXPECT_FALSE(fs::exists(folder / ".directory"));
   for (const char* name : {"ORTHOVIGIL_EXE", "ORTHOVIGIL_INF", "VIGDICT_EXE"}) {
     EXPECT_FALSE(fs::exists(folders_.applications / (std::string(name) + ".desktop"))) << name;
     EXPECT_FALSE(fs::exists(folder / (std::string(name) + ".desktop"))) << name;

@@ -97,7 +97,7 @@ TEST(ProductScript, LoadsWithItsDiskTreeAndObjects) {
   const std::vector<std::string> expected = {
       "README", "vigadd", "rx_samp.rexx", "LICENSE", "vigdict", "vigdict.png",
       "vigdict-help.html", "orthovig", "orthovig-help.html", "orthovig.html", "orthovig.png",
-      "DCT.ZIP", "libvighelp.so", "libvigbbhlp.so", "vigfldr.png", "commonness.txt", "vulgar.wav",
+      "DCT.ZIP", "libvighelp.so", "libvigbbhlp.so", "vigfldr.png", "commonness.txt", "vigcrash", "vulgar.wav",
       "wrong.wav", "libwords.so", "librxvig.so", "libvighook.so"};
   EXPECT_EQ(EntryNames(disk), expected);
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# One run of the real zephrun on its own Xvfb display: install this product from a copy of
-# the built disk folder (placeholders for deliverables not built yet), check the files, the
-# dictionary and the launchers, remove it again, leave with Ctrl+E.
+# One run of the real zephrun on its own Xvfb display: the disk's own zephrun (from the
+# install tree), started from another folder, installs this product from a copy of the
+# built disk folder (placeholders for deliverables not built yet) without asking for the
+# disk; the files, the dictionary and the launchers are checked (desktop-file-validate);
+# it removes the product again, and the file list of HOME is exactly as before; Ctrl+E.
 # Usage: xvfb_zephrun.sh ZEPHRUN DISK_DIR
 set -euo pipefail
 zephrun=$1
@@ -13,7 +15,7 @@ app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -24,7 +26,11 @@ start_xvfb "$work/xvfb.log"
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
 export XDG_RUNTIME_DIR="$work/run" XDG_DESKTOP_DIR="$work/home/Desktop" QT_QPA_PLATFORM=xcb
+# The toolkit's font cache is no file of the installer's: it goes outside HOME.
+export XDG_CACHE_HOME="$work/cache"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+echo "my own file" >"$HOME/notes.txt"
+home_before=$(cd "$HOME" && find . | sort)
 
 # The disk: the built folder, placeholders for what is not built yet.
 disk="$work/disk1"
@@ -40,7 +46,10 @@ while read -r name; do
 done < <(sed -n 's/^  \([^ ]*\)  .*/\1/p' "$disk/README")
 
 install="$work/My Apps/ORTHOVIG"
-(cd "$disk" && exec "$zephrun" -d "$install") >"$work/zephrun.log" 2>&1 &
+# The installer on the disk is the one from the install tree; it is started from elsewhere.
+[ -x "$disk/zephrun" ] || cp "$zephrun" "$disk/zephrun"
+mkdir -p "$work/elsewhere"
+(cd "$work/elsewhere" && exec "$disk/zephrun" -d "$install") >"$work/zephrun.log" 2>&1 &
 app_pid=$!
 
 # window TITLE: the id of the visible window with exactly that title (waits for it).
@@ -63,9 +72,11 @@ press() {
 }
 gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 
+window "Orthovigil v1.2.2 Installation" >/dev/null
+[ ! -e "$XDG_CONFIG_HOME/orthovigil" ] || fail "zephrun made its settings folder before Install"
+# Started from the disk, zephrun asks for no disk: the Information box follows at once.
 press "Orthovigil v1.2.2 Installation" ctrl+i
 press "Installation directory" Return
-press "Insert Disk" Return
 press "Information" Return
 poll 20 gone "Information" || fail "Information did not close"
 
@@ -77,8 +88,16 @@ unzip -p "$disk/DCT.ZIP" orthovig.dct | cmp -s - "$install/orthovig.dct" || fail
 launcher="$XDG_DATA_HOME/applications/ORTHOVIGIL_EXE.desktop"
 [ -f "$launcher" ] || fail "no launcher"
 grep -qF "Exec=\"$install/orthovig\"" "$launcher" || fail "launcher Exec: $(grep Exec "$launcher")"
-[ -x "$XDG_DESKTOP_DIR/ORTHOVIGIL_FOLDER/ORTHOVIGIL_EXE.desktop" ] || fail "no desktop folder"
+[ -x "$XDG_DESKTOP_DIR/Orthovigil/ORTHOVIGIL_EXE.desktop" ] || fail "no desktop folder"
 grep -q "InstallationDirectory" "$XDG_CONFIG_HOME/orthovigil/user.ini" || fail "no profile entry"
+for f in "$XDG_DATA_HOME"/applications/*.desktop "$XDG_DATA_HOME"/desktop-directories/*.directory; do
+  desktop-file-validate "$f" || fail "desktop-file-validate: $f"
+done
+# The installed programs find their libraries beside themselves, from any folder.
+[ -x "$install/vigcrash" ] || fail "vigcrash not installed"
+if [ "$(head -c 4 "$install/orthovig")" = $'\x7fELF' ]; then
+  ! (cd / && ldd "$install/orthovig") | grep -q "not found" || fail "installed orthovig misses libraries"
+fi
 
 echo mine >"$install/notes.txt"
 press "Orthovigil v1.2.2 Installation" ctrl+r
@@ -87,7 +106,10 @@ press "Information" Return
 poll 20 gone "Information" || fail "Information did not close"
 [ "$(ls "$install")" = notes.txt ] || fail "left after removal: $(ls "$install")"
 [ ! -e "$launcher" ] || fail "launcher left"
-[ ! -e "$XDG_DESKTOP_DIR/ORTHOVIGIL_FOLDER" ] || fail "desktop folder left"
+[ ! -e "$XDG_DESKTOP_DIR/Orthovigil" ] || fail "desktop folder left"
+home_after=$(cd "$HOME" && find . | sort)
+[ "$home_after" = "$home_before" ] ||
+  fail "HOME changed by Install and Remove: $(diff <(echo "$home_before") <(echo "$home_after") || true)"
 
 press "Orthovigil v1.2.2 Installation" ctrl+e
 poll 20 bash -c "! kill -0 $app_pid" || fail "zephrun did not end on Ctrl+E"

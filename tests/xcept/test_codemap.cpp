@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "main/xcept/codemap.h"
@@ -66,14 +67,20 @@ TEST(CodeMapTest, NamesSharedObjectFunctionsThroughTheDynamicLoader) {
   EXPECT_NE(std::strstr(r.function, "getpid"), nullptr) << r.function;
 }
 
+// Table entries name addresses only inside the entry's own loaded object: the entries lie
+// in an area of this program that no symbol covers (read-only data, outside the code).
+alignas(4096) const unsigned char kArea[0x4000] = {1};
+const void* At(std::uintptr_t offset) { return kArea + offset; }
+std::uintptr_t Addr(std::uintptr_t offset) { return reinterpret_cast<std::uintptr_t>(kArea) + offset; }
+
 const FunctionEntry kFirstEntries[] = {
-    {reinterpret_cast<const void*>(0x3000), "C"},
-    {reinterpret_cast<const void*>(0x1000), "A"},
-    {reinterpret_cast<const void*>(0x2000), "B"},
+    {At(0x3000), "C"},
+    {At(0x1000), "A"},
+    {At(0x2000), "B"},
     {nullptr, nullptr},
 };
 const FunctionEntry kSecondEntries[] = {
-    {reinterpret_cast<const void*>(0x2800), "D"},
+    {At(0x2800), "D"},
     {nullptr, "after the end"},
 };
 const FunctionEntry kProgramEntries[] = {
@@ -85,6 +92,16 @@ const ModuleFunctionTable kFirst = {"first", 3, kFirstEntries, 0};
 const ModuleFunctionTable kSecond = {"second", 1, kSecondEntries, 0};
 const ModuleFunctionTable kProgram = {"program", 1, kProgramEntries, 0};
 const ModuleFunctionTable kEmpty = {"empty", 0, kNoEntries, 0};
+
+TEST(CodeMapTest, AnAddressInNoObjectIsNeverCreditedToATableEntry) {
+  const ModuleFunctionTable* tables[] = {&kFirst, &kSecond};
+  const auto map = CodeMap::Load(tables);
+  // Heap memory lies above every entry of this program's tables, yet in no object.
+  auto heap = std::make_unique<unsigned char[]>(64);
+  LookupResult r;
+  EXPECT_FALSE(map->Lookup(reinterpret_cast<std::uintptr_t>(heap.get()), false, r));
+  EXPECT_EQ(r.function, nullptr);
+}
 
 TEST(CodeMapTest, ModuleTablesCoverFromAfterAnEntryToTheNextOne) {
   const ModuleFunctionTable* tables[] = {&kFirst, nullptr, &kEmpty, &kSecond};
@@ -108,13 +125,13 @@ TEST(CodeMapTest, ModuleTablesCoverFromAfterAnEntryToTheNextOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
     LookupResult r;
-    const bool found = map->Lookup(c.address, false, r);
+    const bool found = map->Lookup(Addr(c.address), false, r);
     ASSERT_EQ(found, c.function != nullptr);
     if (!found) continue;
     EXPECT_STREQ(r.function, c.function);
     EXPECT_STREQ(r.module, c.module);
-    EXPECT_EQ(r.start, c.start);
-    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(r.start, Addr(c.start));
+    EXPECT_EQ(r.end, Addr(c.end));
     EXPECT_EQ(r.module_index, c.module_index);
   }
 }

@@ -26,6 +26,8 @@ FaultRecord Fault(FaultKind kind) {
   f.edi = 0xD1;
   f.esi = 0x51;
   f.esp = 0x7FFC0000EFF0;
+  f.r8 = 0x8;
+  f.r15 = 0xF15;
   f.eflags = 0x10246;
   f.cs = 0x33;
   f.ss = 0x2B;
@@ -69,7 +71,7 @@ TEST(CrashDialogTest, FieldsShowTheReport) {
   auto f = Fields(Fault(FaultKind::kWriteAccess), Found(false));
   EXPECT_EQ(f[kCrashHeader], "Access violation occurred at CS:EIP = 0x0033:0x000055aa00401a2b");
   EXPECT_EQ(f[kCrashCause], "Invalid Write Access occurred at 0x0004:0x00000000000dead0");
-  EXPECT_EQ(f[kCrashLogNote], "Further detail contained in Except.Log within sub-directory.");
+  EXPECT_EQ(f[kCrashLogNote], "Further detail contained in Except.Log");
   EXPECT_EQ(f[kCrashFatal], "Fatal error: NON-RECOVERABLE (application terminating)");
   EXPECT_EQ(f[kCrashFunction],
             "Component: orthovig\nModule:   check\nFunction: orthovig::CheckSpelling(void*)");
@@ -91,7 +93,9 @@ TEST(CrashDialogTest, FieldsShowTheReport) {
                                                 {kCrashDs, "0x0004"},
                                                 {kCrashEs, "0x0003"},
                                                 {kCrashFs, "0x0001"},
-                                                {kCrashGs, "0x0002"}};
+                                                {kCrashGs, "0x0002"},
+                                                {kCrashR8, "0x0000000000000008"},
+                                                {kCrashR15, "0x0000000000000f15"}};
   for (const auto& [id, text] : registers) EXPECT_EQ(f[id], text) << id;
 }
 
@@ -129,7 +133,7 @@ TEST(CrashDialogTest, BadArgumentsAreReportedAndTheRestIsRead) {
   EXPECT_EQ(report.log_file, "Other.Log");
   const std::string text = CrashDialogText(report);
   EXPECT_EQ(text.rfind("Orthovigil Exception -  FATAL ERROR\n", 0), 0u);
-  EXPECT_NE(text.find("Further detail contained in Other.Log within sub-directory."),
+  EXPECT_NE(text.find("Further detail contained in Other.Log"),
             std::string::npos);
   EXPECT_NE(text.find("Flags = 0x"), std::string::npos);
 }

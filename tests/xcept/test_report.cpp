@@ -140,7 +140,11 @@ TEST(ReportTest, HeadHasTheTextsInOrder) {
       "EBP = 0x00007FFC0000F000    EDI = 0x0000000000000006    ESI = 0x0000000000000007    "
       "ESP = 0x00007FFC0000EFF0\r\n"
       " CS = 0x0033         DS = 0x0000         ES = 0x0000         FS = 0x0000\r\n"
-      " GS = 0x0000         SS = 0x002B\r\n\r\n"
+      " GS = 0x0000         SS = 0x002B\r\n"
+      "R8  = 0x0000000000000000    R9  = 0x0000000000000000    R10 = 0x0000000000000000    "
+      "R11 = 0x0000000000000000\r\n"
+      "R12 = 0x0000000000000000    R13 = 0x0000000000000000    R14 = 0x0000000000000000    "
+      "R15 = 0x0000000000000000\r\nEFLAGS = 0x0000000000000000\r\n\r\n"
       "Mar-05-2024 09:07:04.03\r\nPID: 4321  TID: 4325\r\n\r\n";
   const std::string header =
       "Except.Log :\r\nAccess violation occurred at CS:EIP = 0x0033:0000000000401A2B\r\n";

@@ -53,16 +53,18 @@ std::vector<std::string> FaultEnvironment() {
   return env;
 }
 
-// Runs program with mode in dir and waits for it.
+// Runs program with mode in dir (or in cwd, when given) and waits for it.
 FaultRun RunFault(const fs::path& dir, const std::string& mode,
-                  const std::string& program = XCEPT_FAULT_PROGRAM) {
+                  const std::string& program = XCEPT_FAULT_PROGRAM,
+                  const std::vector<std::string>& extra_env = {}, const fs::path& cwd = {}) {
   FaultRun run;
   const fs::path errors = dir / "stderr.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.empty() ? dir.c_str() : cwd.c_str());
   posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<std::string> env = FaultEnvironment();
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -118,6 +120,15 @@ const std::vector<std::string> kRegisterDump = {"\r\n\r\nRegister dump:\r\nEAX =
                                                 "         FS = 0x",
                                                 "\r\n GS = 0x",
                                                 "         SS = 0x",
+                                                "\r\nR8  = 0x",
+                                                "    R9  = 0x",
+                                                "    R10 = 0x",
+                                                "    R11 = 0x",
+                                                "\r\nR12 = 0x",
+                                                "    R13 = 0x",
+                                                "    R14 = 0x",
+                                                "    R15 = 0x",
+                                                "\r\nEFLAGS = 0x",
                                                 "\r\n\r\n"};
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -150,7 +161,8 @@ TEST_F(XceptFaultTest, DivisionByZeroIsLoggedShownAndEndsWith128) {
   ExpectInOrder(
       run.errors,
       {"Orthovigil Exception -  FATAL ERROR", "Access violation occurred at CS:EIP = 0x0033:0x",
-       "Integer divide by zero.", "Further detail contained in Except.Log within sub-directory.",
+       "Integer divide by zero.",
+       "Further detail contained in " + (dir_.Path() / "Except.Log").string() + "\n",
        "Fatal error: NON-RECOVERABLE (application terminating)",
        "Component: xcept_fault\nModule:   xcept_fault\nFunction: ", "DivideByZero",
        "Process ID:     " + std::to_string(run.pid)});
@@ -287,6 +299,44 @@ TEST_F(XceptFaultTest, LogThatCannotBeOpenedLeavesTheDialog) {
   const FaultRun run = RunFault(dir_.Path(), "divide");
   EXPECT_TRUE(ExitedWith(run.status, 128)) << run.errors;
   EXPECT_NE(run.errors.find("Integer divide by zero."), std::string::npos) << run.errors;
+}
+
+TEST_F(XceptFaultTest, BacktraceWalksThroughTheLibraryAndListsTheLoadedObjects) {
+  const FaultRun run = RunFault(dir_.Path(), "library");
+  EXPECT_TRUE(ExitedWith(run.status, 128)) << run.errors;
+  // The fault is in libc, built without frame pointers: the unwinder still reaches main.
+  ExpectInOrder(run.log, {"Backtrace:\r\n#00 0x", "libc.so.6", "\r\n#01 0x",
+                          "xcept_fault (anonymous namespace)::CallLibraryFault()\r\n", "#02 0x",
+                          "xcept_fault main\r\n", "Loaded objects (base address, build id, path):",
+                          "(the program)", "libc.so.6", "-----"});
+  // Each loaded object: base address, a build id of 20 bytes, the path.
+  const std::size_t at = run.log.find("Loaded objects");
+  const std::size_t line = run.log.find("\r\n0x", at) + 2;
+  const std::string first = run.log.substr(line, run.log.find("\r\n", line) - line);
+  EXPECT_EQ(first.find(' '), 18u) << first;
+  EXPECT_EQ(first.find(' ', 19), 19u + 40u) << "a 160-bit build id: " << first;
+}
+
+TEST_F(XceptFaultTest, AJumpIntoTheHeapIsNotCreditedToTheTableEntryBelowIt) {
+  const FaultRun run = RunFault(dir_.Path(), "heap");
+  EXPECT_TRUE(ExitedWith(run.status, 128)) << run.errors;
+  EXPECT_EQ(run.log.find("Component:"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("Function: ExceptionHandler"), std::string::npos) << run.log;
+  ExpectInOrder(run.log, {"Back traced through stack\r\nModule: xcept_fault Function: "
+                          "(anonymous namespace)::CallIntoHeap()",
+                          "main( )"});
+}
+
+TEST_F(XceptFaultTest, LogGoesToTheStateFolderWhenTheCurrentFolderTakesNoFile) {
+  // /proc takes no new file, not even from root.
+  const fs::path state = dir_.File("state");
+  const FaultRun run =
+      RunFault(dir_.Path(), "divide", XCEPT_FAULT_PROGRAM, {"XDG_STATE_HOME=" + state.string()},
+               "/proc");
+  EXPECT_TRUE(ExitedWith(run.status, 128)) << run.errors;
+  const fs::path log = state / "orthovigil" / "Except.Log";
+  ExpectInOrder(ReadFile(log), {"Integer divide by zero", "-----"});
+  ExpectInOrder(run.errors, {"Further detail contained in " + log.string() + "\n"});
 }
 
 TEST(XceptRegistrationTest, SecondRegistrationOnOneThreadAndLateTablesAreRefused) {

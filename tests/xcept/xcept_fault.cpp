@@ -61,6 +61,21 @@ __attribute__((noinline, no_sanitize("undefined"))) double DivideFloatByZero() {
   return 1.0 / g_zero_double;
 }
 
+// A fault inside the C library, which keeps no frame pointer: only an unwinder walks on
+// from there. (strverscmp is not one the sanitizers wrap.)
+const char* volatile g_null_text = nullptr;
+__attribute__((noinline, no_sanitize("address", "undefined"))) void CallLibraryFault() {
+  g_sink = strverscmp(g_null_text, "a");
+  g_sink = g_sink + 1;
+}
+
+// A jump into the heap: no function lies there, whatever table entry lies below it.
+__attribute__((noinline)) void CallIntoHeap() {
+  static unsigned char* code = new unsigned char[64]();
+  reinterpret_cast<void (*)()>(code)();
+  g_sink = g_sink + 1;
+}
+
 // One more frame between main and the fault, for the stack walk.
 __attribute__((noinline)) void CallWriter() {
   WriteThroughNull(42);
@@ -104,7 +119,7 @@ int main(int argc, char** argv) {
   if (argc != 2) return Fail("usage: xcept_fault MODE");
   const std::string mode = argv[1];
 
-  if (mode == "tables") {
+  if (mode == "tables" || mode == "heap") {
     const orthovig::ModuleFunctionTable* tables[] = {&kFaultTable, nullptr,
                                                      orthovig::XceptFunctionTable()};
     if (orthovig::SetModuleFunctionTables(tables) != orthovig::XceptError::kNone) {
@@ -129,6 +144,10 @@ int main(int argc, char** argv) {
     g_sink = ReadPastEndOfFile();
   } else if (mode == "call-null") {
     CallThroughNull();
+  } else if (mode == "library") {
+    CallLibraryFault();
+  } else if (mode == "heap") {
+    CallIntoHeap();
   } else if (mode == "overflow") {
     g_sink = Recurse(0);
   } else if (mode == "thread" || mode == "unregistered") {

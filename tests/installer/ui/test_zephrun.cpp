@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -140,7 +141,7 @@ class ZephrunTest : public QObject {
     for (const char* id : {"ORTHOVIGIL_EXE", "VIGDICT_EXE", "ORTHOVIGIL_INF"}) {
       const std::string file = std::string(id) + ".desktop";
       QVERIFY2(fs::exists(folders.applications / file), id);
-      QVERIFY2(fs::exists(folders.desktop / "ORTHOVIGIL_FOLDER" / file), id);
+      QVERIFY2(fs::exists(folders.desktop / "Orthovigil" / file), id);
     }
     const std::string launcher = ReadFile(folders.applications / "ORTHOVIGIL_EXE.desktop");
     QVERIFY(launcher.find("Exec=\"" + install_.string() + "/orthovig\"") != std::string::npos);
@@ -160,7 +161,7 @@ class ZephrunTest : public QObject {
       Control<QRadioButton>(d, IDC_KEEPFILES)->setChecked(true);
       Control<QPushButton>(d, DID_OK)->click();
     });
-    second.Press(DLG_DISK, DID_OK).Press(DLG_INFORMATION, DID_OK);
+    second.Press(DLG_INFORMATION, DID_OK);
     Install(second);
     QVERIFY(second.Unexpected().empty());
     QCOMPARE(ReadFile(install_ / "README"), std::string("my own edits"));
@@ -180,7 +181,7 @@ class ZephrunTest : public QObject {
     QVERIFY(fixture::PatchName(disk_ / "DCT.ZIP", "zz/evil", "../evil"));
 
     ModalScript dialogs;
-    dialogs.Press(DLG_DIRECTORY, DID_OK).Press(DLG_DISK, DID_OK).Press(DLG_ERROR, DID_OK);
+    dialogs.Press(DLG_DIRECTORY, DID_OK).Press(DLG_ERROR, DID_OK);
     app_->MenuItem(IDM_INSTALL)->trigger();
     WaitIdle(dialogs);
     QVERIFY(dialogs.Unexpected().empty());
@@ -198,7 +199,10 @@ class ZephrunTest : public QObject {
   void CancelDuringCopyingStopsAfterTheFileInWork() {
     bool install_enabled_at_once = false;
     ModalScript dialogs;
+    // Started elsewhere, zephrun asks for the disk; the copy starts right after the box.
+    StartElsewhere();
     dialogs.Press(DLG_DIRECTORY, DID_OK).Then(DLG_DISK, [&](QDialog* d) {
+      Control<QLineEdit>(d, IDC_SOURCE)->setText(QString::fromStdString(disk_.string()));
       Control<QPushButton>(d, DID_OK)->click();
       // As soon as the first entry is requested, the user cancels.
       QTimer::singleShot(0, [&] {
@@ -229,7 +233,9 @@ class ZephrunTest : public QObject {
   // Install may start again at once: answers of the cancelled run do not move the new one.
   void InstallAgainRightAfterCancelCompletes() {
     ModalScript dialogs;
+    StartElsewhere();
     dialogs.Press(DLG_DIRECTORY, DID_OK).Then(DLG_DISK, [&](QDialog* d) {
+      Control<QLineEdit>(d, IDC_SOURCE)->setText(QString::fromStdString(disk_.string()));
       Control<QPushButton>(d, DID_OK)->click();
       QTimer::singleShot(0, [&] { Control<QPushButton>(app_->Progress(), DID_CANCEL)->click(); });
     });
@@ -237,6 +243,11 @@ class ZephrunTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(dialogs.Done() && !app_->Progress()->isVisible(), kTimeoutMs);
 
     ModalScript again;
+    again.Press(DLG_DIRECTORY, DID_OK).Then(DLG_DISK, [&](QDialog* d) {
+      Control<QLineEdit>(d, IDC_SOURCE)->setText(QString::fromStdString(disk_.string()));
+      Control<QPushButton>(d, DID_OK)->click();
+    });
+    again.Press(DLG_INFORMATION, DID_OK);
     Install(again);
     QVERIFY(again.Unexpected().empty());
     QCOMPARE(again.Messages(),
@@ -314,7 +325,7 @@ class ZephrunTest : public QObject {
     install_ = dir_->Path() / "My Apps" / "ORTHOVIG";  // the -d preset of MakeApp
 
     ModalScript dialogs;
-    dialogs.Press(DLG_DIRECTORY, DID_OK).Press(DLG_DISK, DID_OK).Press(DLG_INFORMATION, DID_OK);
+    dialogs.Press(DLG_DIRECTORY, DID_OK).Press(DLG_INFORMATION, DID_OK);
     app_->MenuItem(IDM_INSTALL)->trigger();
     WaitIdle(dialogs);
     QVERIFY(dialogs.Unexpected().empty());
@@ -377,6 +388,15 @@ class ZephrunTest : public QObject {
     return std::make_unique<InstallerApp>(hab_, script, profile_, std::move(settings));
   }
 
+  // zephrun started from a folder that is not the disk: the disk box is asked for.
+  void StartElsewhere() {
+    const fs::path elsewhere = dir_->Path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    app_.reset();
+    app_ = MakeApp(script_, elsewhere);
+    QVERIFY(app_->Create());
+  }
+
   // Waits until every expected dialog came and the menu is restored.
   void WaitIdle(const ModalScript& dialogs) {
     QTRY_VERIFY_WITH_TIMEOUT(dialogs.Done() && app_->MenuItem(IDM_INSTALL)->isEnabled() &&
@@ -388,7 +408,7 @@ class ZephrunTest : public QObject {
   // into install_ when none are given.
   void Install(ModalScript& dialogs) {
     if (dialogs.Done()) {
-      dialogs.Press(DLG_DIRECTORY, DID_OK).Press(DLG_DISK, DID_OK).Press(DLG_INFORMATION, DID_OK);
+      dialogs.Press(DLG_DIRECTORY, DID_OK).Press(DLG_INFORMATION, DID_OK);
     }
     app_->MenuItem(IDM_INSTALL)->trigger();
     WaitIdle(dialogs);
