@@ -80,6 +80,7 @@ void IdleReset(Checker& c) {
   text += kClearedSuffix;
   // Forgotten before the status line says so: whoever reads that line sees the word gone.
   ClearWord(w);
+  w.Address.Reset();
   SetStatusText(c, text.c_str());
   if (c.setup.settings->Record.fResetClick && c.setup.beep)
     c.setup.beep(kResetClickFreq, kResetClickMs);
@@ -282,6 +283,7 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_KEYSTROKE: {
       if (c.idleTimer || s.Record.fResetWord) StopIdleTimer(c, hwnd);
       CheckerSink sink(c);
+      c.word.SkipAddresses = s.fSkipAddresses != 0;
       ProcessLetter(c.word, s.Record, sink, mp1, mp2);
       if (s.Record.fResetWord) StartIdleTimer(c, hwnd);
       return 0;
@@ -291,6 +293,7 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       // A click may have moved the caret anywhere: the word being typed and the distance
       // to the reported word are no longer known.
       ClearWord(c.word);
+      c.word.Address.Reset();
       c.word.AppendMode = 1;
       c.word.TrailCount.store(0);
       return 0;

@@ -196,6 +196,9 @@ SettingsError GetProfileInfo(HAB hab, Settings& s, const char* profileName) {
       ReadWavName(profile.Get(), "WrongWav", "wrong.wav", s.WrongWav);
       ReadWavName(profile.Get(), "VulgarWav", "vulgar.wav", s.VulgarWav);
       for (const ListKey& k : kListKeys) ReadList(profile.Get(), k.key, s.*k.list, s.OldFormat);
+      char skip[4] = {};
+      platform::PrfQueryProfileString(profile.Get(), kProfileApp, kSkipAddressesKey, "1", skip, sizeof skip);
+      s.fSkipAddresses = skip[0] == '0' ? 0 : 1;
     }
   }
   s.StartMinimized = s.Record.fStartMinimized;
@@ -219,6 +222,7 @@ SettingsError WriteProfileInfo(HAB hab, Settings& s, const SWP& mainWindowPos,
                                           sizeof s.Record) != 0;
   ok = WriteWavName(hini, "WrongWav", s.WrongWav) && ok;
   ok = WriteWavName(hini, "VulgarWav", s.VulgarWav) && ok;
+  ok = platform::PrfWriteProfileString(hini, kProfileApp, kSkipAddressesKey, s.fSkipAddresses != 0 ? "1" : "0") != 0 && ok;
   for (const ListKey& k : kListKeys) {
     const std::string text = BuildListString(s.*k.list);
     ok = platform::PrfWriteProfileString(hini, kProfileApp, k.key,

@@ -150,6 +150,8 @@ void SetDefaultSettings(SettingsRecord& record);
 //   "INCLUDED_TITLES" list    window-title fragments
 //   "ABBREVIATIONS"   list    abbreviations
 //   "EXPANDS_TO"      list    entry i is the expansion of ABBREVIATIONS entry i
+//   "SkipAddresses"   string  "1" (default) or "0": words of web and e-mail addresses,
+//                             paths and runs with digits are not checked as typed
 //
 // A list string is its entries, each followed by one separator byte: 0xFE, or ">" in the
 // lists stored beside a 136- or 144-byte record. Text after the last separator is not an
@@ -170,6 +172,7 @@ void SetDefaultSettings(SettingsRecord& record);
 inline constexpr const char* kProfileName = "orthovig.ini";
 inline constexpr const char* kProfileApp = "Orthovigil";
 inline constexpr const char* kRecordKey = "Orthovigil";
+inline constexpr const char* kSkipAddressesKey = "SkipAddresses";
 inline constexpr int kMaxListEntries = 50;
 inline constexpr int kMaxEntryChars = 79;
 inline constexpr int kWavNameSize = 260;
@@ -212,6 +215,8 @@ struct Settings {
   ULONG HotKeysOn = 0;                // hot keys on; the menu toggles it for this run only
   ULONG AbbreviationsOn = 0;          // abbreviations on; as above
   ULONG StartMinimized = 0;           // fStartMinimized as read, used once at start-up
+  ULONG fSkipAddresses = 1;           // key "SkipAddresses": addresses, paths and words
+                                      // with digits are not checked (Misc page)
   bool OldFormat = false;             // a 136- or 144-byte record was read: lists use ">"
 };
 

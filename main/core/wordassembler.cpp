@@ -42,6 +42,10 @@ bool EndOfWord(WordState& s, const SettingsRecord& settings, WordSink& sink, USH
   if ((flags & (platform::KC_CTRL | platform::KC_ALT)) == 0) ExtendTrail(s);
 
   bool reported = false;
+  if (s.SkipAddresses && s.Address.SkipsWord()) {
+    ClearWord(s);
+    return false;
+  }
   // The cursor is inside the letters here (step 2 ran for this event and no other key
   // moved it); the check keeps a state changed from outside from writing past the buffer.
   if (s.WordLength < kTooLong && s.WordCursor >= 0 && s.WordCursor < kWordBufferSize) {
@@ -106,6 +110,15 @@ void ProcessLetter(WordState& s, const SettingsRecord& settings, WordSink& sink,
     s.AppendMode = 1;
   }
 
+  // The token follows every character typed; keys without one (the cursor keys) and
+  // Backspace edit within it; Up and Down leave it below. A key with Alt types nothing
+  // (a menu or program shortcut): it ends the token as a blank does.
+  if ((flags & platform::KC_ALT) != 0) {
+    s.Address.Feed(' ');
+  } else if (ch != 0 && virtualKey != platform::VK_BACKSPACE) {
+    s.Address.Feed(ch);
+  }
+
   bool reported = false;
   if (IsValidChar(ch, settings) != 0) {
     s.WordBuffer[s.WordCursor] = static_cast<char>(ch);
@@ -155,6 +168,7 @@ void ProcessLetter(WordState& s, const SettingsRecord& settings, WordSink& sink,
         s.WordCursor = 0;
         s.WordLength = 0;
         s.TrailCount.store(0, std::memory_order_relaxed);
+        s.Address.Reset();
         break;
       case platform::SC_LEFT_SHIFT:
       case platform::SC_RIGHT_SHIFT:

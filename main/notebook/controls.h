@@ -36,6 +36,7 @@ inline constexpr int IDC_STARTDISABLED = 314;
 inline constexpr int IDC_APOSTROPHE = 311;
 inline constexpr int IDC_FASTBS = 316;
 inline constexpr int IDC_MAXMATCHES = 315;
+inline constexpr int IDC_SKIPADDRESSES = 335;  // words of addresses, paths, with digits
 // "~Beep/Wav" page (template 1900).
 inline constexpr int DLG_MMPM = 1900;
 inline constexpr int IDC_USEMMPM = 1901;

@@ -281,6 +281,8 @@ MiscDlgProc::MiscDlgProc(int row, NotebookShared& shared, QWidget* parent)
   apostrophe_ = CheckBox(IDC_APOSTROPHE, "Apostrophe is part of word", r.fApostrophe);
   fastBackspace_ = CheckBox(IDC_FASTBS, "Fast backspace on replace", r.fFastBackspace);
   maxMatches_ = SpinButton(IDC_MAXMATCHES, 25, 100, r.usMaxMatches);
+  skipAddresses_ = CheckBox(IDC_SKIPADDRESSES, "Skip ~addresses, paths and words with digits",
+                            settings_.fSkipAddresses);
 
   auto* grid = new QGridLayout(this);
   auto* lettersRow = new QHBoxLayout;
@@ -307,7 +309,8 @@ MiscDlgProc::MiscDlgProc(int row, NotebookShared& shared, QWidget* parent)
   matchRow->addWidget(new QLabel(QStringLiteral("words")));
   matchRow->addStretch();
   grid->addLayout(matchRow, 6, 0, 1, 2);
-  grid->setRowStretch(7, 1);
+  grid->addWidget(skipAddresses_, 7, 0, 1, 2);
+  grid->setRowStretch(8, 1);
   LoadBubbleHelp();
 }
 
@@ -329,6 +332,7 @@ void MiscDlgProc::StorePage() {
   r.fApostrophe = Checked(apostrophe_);
   r.fFastBackspace = Checked(fastBackspace_);
   r.usMaxMatches = static_cast<USHORT>(maxMatches_->value());
+  settings_.fSkipAddresses = Checked(skipAddresses_);
 }
 
 // ---- "~Beep/Wav" ------------------------------------------------------------------------------

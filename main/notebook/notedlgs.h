@@ -127,6 +127,7 @@ class MiscDlgProc : public NotebookPage {
   QCheckBox* startDisabled_;
   QCheckBox* apostrophe_;
   QCheckBox* fastBackspace_;
+  QCheckBox* skipAddresses_;
   QSpinBox* maxMatches_;
 };
 

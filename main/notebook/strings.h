@@ -40,6 +40,7 @@ inline constexpr NotebookStringEntry kNotebookStrings[] = {
     {315, "Max number of words returned in a search"},
     {316, "Use fast backspacing"},
     {317, "Make a click sound when word reset"},
+    {335, "Do not check web and e-mail addresses, file paths and words with digits as you type them"},
     // "~Beep/Wav" page.
     {1900, "MMPM options page"},
     {1901, "Check to be notified of incorrect word by a wav"},
