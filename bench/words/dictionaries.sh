@@ -63,6 +63,7 @@ row() {
 per1000() { awk -v f="$1" -v w="$words" 'BEGIN { printf "%.1f", 1000 * f / w }'; }
 
 echo "prose: $words words; misspellings: $misspellings"
+echo "*: near misses of wamerican's words left out, modern words added (data/select-words.py)"
 row list entries "false alarms" "accepted"
 row "" "" "per 1000 words" "misspellings"
 for name in wamerican wamerican-large wamerican-huge scowl-50 scowl-55 scowl-60 scowl-70; do
@@ -82,16 +83,22 @@ for name in wamerican wamerican-large wamerican-huge scowl-50 scowl-55 scowl-60 
     row "$label" "$entries" "$(per1000 "$alarms")" "$accepted"
   done
 done
-# The bundled choice: wamerican, the words of wamerican-large that are no near miss of one of
-# its words (data/select-words.py), the modern words.
-python3 "$root/data/select-words.py" "$work/selected.list" "${lists[wamerican]}" \
-  "${lists[wamerican-large]}" "$root/data/modern-words.txt"
-"$vigadd" "$work/selected.list" "$work/selected.dct" >/dev/null
-entries=$(sort -u "$work/selected.list" | wc -l)
-alarms=$(flagged "$work/selected.dct" "$work/prose.txt")
-accepted=$((misspellings - $(flagged "$work/selected.dct" "$work/misspellings.txt")))
-row "bundled: wamerican + large" "$entries" "$(per1000 "$alarms")" "$accepted"
-row "  without near misses + modern" "" "" ""
+# The bundled choice: wamerican, the words of wamerican-large and of SCOWL's proper-name
+# lists up to size N that are no near miss of one of its words (data/select-words.py), the
+# modern words. N = 95 is what the build uses.
+for n in 0 80 95; do
+  names=()
+  for f in /usr/share/dict/scowl/{english,american}-proper-names.*; do
+    [ "${f##*.}" -le "$n" ] && names+=("$f")
+  done
+  python3 "$root/data/select-words.py" "$work/selected.list" "${lists[wamerican]}" \
+    --larger "${lists[wamerican-large]}" "${names[@]}" --extra "$root/data/modern-words.txt"
+  "$vigadd" "$work/selected.list" "$work/selected.dct" >/dev/null
+  entries=$(sort -u "$work/selected.list" | wc -l)
+  alarms=$(flagged "$work/selected.dct" "$work/prose.txt")
+  accepted=$((misspellings - $(flagged "$work/selected.dct" "$work/misspellings.txt")))
+  row "wam + large, names <= $n *" "$entries" "$(per1000 "$alarms")" "$accepted"
+done
 alarms=$(aspell --lang=en_US list <"$work/prose.txt" | wc -l)
 accepted=$((misspellings - $(aspell --lang=en_US list <"$work/misspellings.txt" | wc -l)))
 row "aspell en_US" "" "$(per1000 "$alarms")" "$accepted"
