@@ -238,11 +238,16 @@ int Run::Main() {
     converted_ = true;
   }
   unsigned long added = 0;
+  unsigned long foreign = 0;  // words skipped: they hold a letter the code page lacks
   int failed_inserts = 0;
   importer::WordReader reader(text);
   while (!reader.AtEnd()) {
     const std::string word = reader.Next();
     if (word.empty()) continue;
+    if (importer::HasForeignLetter(word)) {
+      ++foreign;
+      continue;
+    }
     std::string stem = word;
     const uint8_t code = EncodeWord(stem);
     uint8_t data = code;
@@ -276,6 +281,10 @@ int Run::Main() {
   }
   // The total is only told for words that are in the dictionary now.
   if (Commit() != 0) return kExitError;
+  if (foreign > 0) {
+    std::fprintf(stdout, "Skipped %lu word%s holding a letter that code page 850 lacks\n", foreign,
+                 foreign == 1 ? "" : "s");
+  }
   std::fprintf(stdout, "Total number of unique words in %s was %lu", list_.c_str(), added);
   return failed_inserts > 0 ? kExitError : 0;
 }

@@ -34,11 +34,17 @@ class WordReader {
 // converted; any other text is taken as code-page bytes already.
 bool IsUtf8WithNonAscii(std::string_view text);
 
-// UTF-8 to code page 850. A character the code page lacks becomes a space, so it ends the
-// word it stands in. Input must be valid UTF-8.
+// UTF-8 to code page 850 (platform::Utf8ToCp, Unmapped::Words). The typographic apostrophes
+// read as the apostrophe; a letter the code page lacks (Œ, ł, Greek ...) becomes
+// platform::kForeignLetter, which the word reader keeps in its word, so such a word is
+// skipped whole (HasForeignLetter) and never added in pieces; any other missing character (a
+// dash, a quotation mark) becomes a space and ends the word. Input must be valid UTF-8.
 std::string Utf8To850(std::string_view text);
 // The same, converting the text where it stands (no second copy of a large list).
 void Utf8To850InPlace(std::string& text);
+
+// True when a word holds the stand-in of a letter code page 850 lacks.
+bool HasForeignLetter(std::string_view word);
 
 // Code page 850 to UTF-8 (for echoing words of a converted list).
 std::string CodePage850ToUtf8(std::string_view text);

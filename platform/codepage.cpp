@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace platform {
@@ -90,6 +92,11 @@ char32_t CpToUnicode(USHORT cp, UCHAR b) {
 }
 
 bool UnicodeToCp(USHORT cp, char32_t u, UCHAR* out) {
+  if (u == 0x2019 || u == 0x2018 || u == 0x02BC) u = '\'';
+  return UnicodeToCpExact(cp, u, out);
+}
+
+bool UnicodeToCpExact(USHORT cp, char32_t u, UCHAR* out) {
   const Reverse* reverse = ReverseOf(cp);
   if (!reverse) return false;
   if (u < 0x80) {
@@ -101,6 +108,35 @@ bool UnicodeToCp(USHORT cp, char32_t u, UCHAR* out) {
   if (it == reverse->end() || it->first != u) return false;
   if (out) *out = it->second;
   return true;
+}
+
+bool IsForeignLetter(char32_t u) {
+  // Everything above ASCII is a letter or mark except these ranges of punctuation, symbols,
+  // spaces, controls and private use (sorted, inclusive).
+  static constexpr std::pair<char32_t, char32_t> kNotLetters[] = {
+      {0x0080, 0x00A9}, {0x00AB, 0x00B4}, {0x00B6, 0x00B9}, {0x00BB, 0x00BF},
+      {0x00D7, 0x00D7}, {0x00F7, 0x00F7}, {0x037E, 0x037E}, {0x0387, 0x0387},
+      {0x2000, 0x2BFF},  // general punctuation, currency, letterlike, arrows, maths, shapes
+      {0x2E00, 0x2E7F},  // supplemental punctuation
+      {0x3000, 0x303F},  // CJK punctuation and spaces
+      {0xD800, 0xF8FF},  // surrogates, private use
+      {0xFE10, 0xFE1F}, {0xFE30, 0xFE6F},  // vertical and small punctuation forms
+      {0xFF00, 0xFF20}, {0xFF3B, 0xFF40}, {0xFF5B, 0xFF65},  // full-width punctuation
+      {0xFFF0, 0xFFFF},  // specials, the replacement character
+      {0x1F000, 0x1FBFF},  // emoji, game and other symbols
+      {0xE0000, 0x10FFFF},  // tags, private use
+  };
+  if (u < 0x80) return false;
+  const auto* end = std::end(kNotLetters);
+  const auto* it = std::upper_bound(std::begin(kNotLetters), end, u,
+                                    [](char32_t v, const auto& r) { return v < r.first; });
+  return it == std::begin(kNotLetters) || u > (it - 1)->second;
+}
+
+UCHAR UnicodeToCpWordByte(USHORT cp, char32_t u) {
+  UCHAR b = ' ';
+  if (UnicodeToCp(cp, u, &b)) return b;
+  return IsForeignLetter(u) ? kForeignLetter : UCHAR{' '};
 }
 
 bool DecodeUtf8(std::string_view s, std::size_t* pos, char32_t* out) {
@@ -155,34 +191,74 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+namespace {
+
+// Converts utf8 into out, which may be utf8's own first byte: every character is written at
+// or before the place it was read from. Returns the number of bytes written; errors in *r.
+std::size_t ConvertUtf8(USHORT cp, std::string_view utf8, char* out, Unmapped policy,
+                        UCHAR replacement, CpText* r) {
+  std::size_t n = 0;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    // ASCII is the same in both code pages: runs of it are copied as they are.
+    std::size_t end = pos;
+    while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+    if (end > pos) {
+      if (out + n != utf8.data() + pos) std::memmove(out + n, utf8.data() + pos, end - pos);
+      n += end - pos;
+      pos = end;
+      continue;
+    }
+    const std::size_t start = pos;
+    char32_t c = 0;
+    if (!DecodeUtf8(utf8, &pos, &c)) {
+      r->error = DosError::InvalidUtf8;
+      r->offset = start;
+      return n;
+    }
+    UCHAR b = 0;
+    if (UnicodeToCp(cp, c, &b)) {
+      out[n++] = static_cast<char>(b);
+      continue;
+    }
+    if (r->missing++ == 0) r->offset = start;
+    switch (policy) {
+      case Unmapped::Fail:
+        r->error = DosError::NotInCodePage;
+        return n;
+      case Unmapped::Replace:
+        out[n++] = static_cast<char>(replacement);
+        break;
+      case Unmapped::Words:
+        out[n++] = static_cast<char>(IsForeignLetter(c) ? kForeignLetter : UCHAR{' '});
+        break;
+      case Unmapped::Skip:
+        break;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
 CpText Utf8ToCp(USHORT cp, std::string_view utf8, Unmapped policy, UCHAR replacement) {
   CpText r;
   if (!IsSupportedCodePage(cp)) {
     r.error = DosError::InvalidParameter;
     return r;
   }
-  r.text.reserve(utf8.size());
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    const std::size_t start = pos;
-    char32_t c = 0;
-    if (!DecodeUtf8(utf8, &pos, &c)) {
-      r.error = DosError::InvalidUtf8;
-      r.offset = start;
-      return r;
-    }
-    UCHAR b = 0;
-    if (UnicodeToCp(cp, c, &b)) {
-      r.text += static_cast<char>(b);
-      continue;
-    }
-    if (r.missing++ == 0) r.offset = start;
-    if (policy == Unmapped::Fail) {
-      r.error = DosError::NotInCodePage;
-      return r;
-    }
-    if (policy == Unmapped::Replace) r.text += static_cast<char>(replacement);
+  r.text.resize(utf8.size());
+  r.text.resize(ConvertUtf8(cp, utf8, r.text.data(), policy, replacement, &r));
+  return r;
+}
+
+CpText Utf8ToCpInPlace(USHORT cp, std::string& text, Unmapped policy, UCHAR replacement) {
+  CpText r;
+  if (!IsSupportedCodePage(cp)) {
+    r.error = DosError::InvalidParameter;
+    return r;
   }
+  text.resize(ConvertUtf8(cp, text, text.data(), policy, replacement, &r));
   return r;
 }
 

@@ -88,6 +88,7 @@ void IdleReset(Checker& c) {
   text += kClearedSuffix;
   // Forgotten before the status line says so: whoever reads that line sees the word gone.
   ClearWord(w);
+  w.Address.Reset();
   SetStatusText(c, text.c_str());
   if (c.setup.settings->Record.fResetClick && c.setup.beep)
     c.setup.beep(kResetClickFreq, kResetClickMs);
@@ -301,6 +302,7 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       }
       if (c.idleTimer || s.Record.fResetWord) StopIdleTimer(c, hwnd);
       CheckerSink sink(c);
+      c.word.SkipAddresses = s.fSkipAddresses != 0;
       ProcessLetter(c.word, s.Record, sink, mp1, mp2);
       c.keysProcessed.fetch_add(1);
       if (s.Record.fResetWord) StartIdleTimer(c, hwnd);
@@ -312,6 +314,7 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       // A click may have moved the caret anywhere, and a lock may hide anything: the word
       // being typed and the distance to the reported word are no longer known.
       ClearWord(c.word);
+      c.word.Address.Reset();
       c.word.AppendMode = 1;
       ForgetTrail(c.word);
       return 0;

@@ -104,7 +104,7 @@ int BuildKeyboardTableFrom(Checker& checker, KeyCharFn keyChar, CanTypeFn canTyp
       char32_t u = 0;
       if (!keyChar(static_cast<UCHAR>(scan), level, &u)) return kKeyboardNoTranslation;
       UCHAR ch = 0;
-      if (u == 0 || !platform::UnicodeToCp(cp, u, &ch)) continue;  // types nothing here
+      if (u == 0 || !platform::UnicodeToCpExact(cp, u, &ch)) continue;  // types nothing here
       if (level == 0) {
         const bool wanted = IsWordChar(ch) || (ch >= '0' && ch <= '9') || IsAsciiPunct(ch) ||
                             ch == ' ' || ch == '\t';

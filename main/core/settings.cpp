@@ -220,6 +220,9 @@ SettingsError GetProfileInfo(HAB hab, Settings& s, const char* profileName) {
       platform::PrfQueryProfileString(profile.Get(), kProfileApp, kReplaceInFieldKey, "1", flag,
                                       sizeof flag);
       s.fReplaceInField = std::strcmp(flag, "0") == 0 ? 0 : 1;
+      char skip[4] = {};
+      platform::PrfQueryProfileString(profile.Get(), kProfileApp, kSkipAddressesKey, "1", skip, sizeof skip);
+      s.fSkipAddresses = skip[0] == '0' ? 0 : 1;
     }
   }
   s.StartMinimized = s.Record.fStartMinimized;
@@ -246,6 +249,7 @@ SettingsError WriteProfileInfo(HAB hab, Settings& s, const SWP& mainWindowPos,
   ok = platform::PrfWriteProfileString(hini, kProfileApp, kReplaceInFieldKey,
                                        s.fReplaceInField ? "1" : "0") != 0 &&
        ok;
+  ok = platform::PrfWriteProfileString(hini, kProfileApp, kSkipAddressesKey, s.fSkipAddresses != 0 ? "1" : "0") != 0 && ok;
   for (const ListKey& k : kListKeys) {
     const std::string text = BuildListString(s.*k.list);
     ok = platform::PrfWriteProfileString(hini, kProfileApp, k.key,

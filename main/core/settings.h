@@ -152,6 +152,8 @@ void SetDefaultSettings(SettingsRecord& record);
 //   "EXPANDS_TO"      list    entry i is the expansion of ABBREVIATIONS entry i
 //   "ReplaceInField"  string  "1" (default) or "0": replace in the field itself through
 //                             the accessibility interface, keystrokes only as fallback
+//   "SkipAddresses"   string  "1" (default) or "0": words of web and e-mail addresses,
+//                             paths and runs with digits are not checked as typed
 //
 // A list string is its entries, each followed by one separator byte: 0xFE, or ">" in the
 // lists stored beside a 136- or 144-byte record. Text after the last separator is not an
@@ -173,6 +175,7 @@ inline constexpr const char* kProfileName = "orthovig.ini";
 inline constexpr const char* kProfileApp = "Orthovigil";
 inline constexpr const char* kRecordKey = "Orthovigil";
 inline constexpr const char* kReplaceInFieldKey = "ReplaceInField";
+inline constexpr const char* kSkipAddressesKey = "SkipAddresses";
 inline constexpr int kMaxListEntries = 50;
 inline constexpr int kMaxEntryChars = 79;
 inline constexpr int kWavNameSize = 260;
@@ -225,6 +228,8 @@ struct Settings {
   ULONG StartMinimized = 0;           // fStartMinimized as read, used once at start-up
   ULONG fReplaceInField = 1;          // key "ReplaceInField": replace through the
                                       // accessibility interface (and switch it on)
+  ULONG fSkipAddresses = 1;           // key "SkipAddresses": addresses, paths and words
+                                      // with digits are not checked (Misc page)
   bool OldFormat = false;             // a 136- or 144-byte record was read: lists use ">"
 };
 

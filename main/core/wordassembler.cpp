@@ -108,6 +108,13 @@ void DeleteAtCursor(WordState& s) {
 bool EndOfWord(WordState& s, const SettingsRecord& settings, WordSink& sink,
                const TrailEffect& typed) {
   bool reported = false;
+  // A word of an address, a path or a run with digits is dropped before any test
+  // (abbreviations too); what the key typed goes on in the trail as after any other word.
+  if (s.SkipAddresses && s.Address.SkipsWord()) {
+    ChangeTrail(s, typed);
+    ClearWord(s);
+    return false;
+  }
   // The cursor is inside the letters here (step 2 ran for this event and no other key
   // moved it); the check keeps a state changed from outside from writing past the buffer.
   if (s.WordLength < kTooLong && s.WordCursor >= 0 && s.WordCursor < kWordBufferSize) {
@@ -318,6 +325,15 @@ void ProcessLetter(WordState& s, const SettingsRecord& settings, WordSink& sink,
     return;
   }
 
+  // The token follows every character typed; keys without one (the cursor keys) and
+  // Backspace edit within it; Up and Down leave it below. A key with Alt types nothing
+  // (a menu or program shortcut): it ends the token as a blank does.
+  if ((flags & KC_ALT) != 0) {
+    s.Address.Feed(' ');
+  } else if (ch != 0 && virtualKey != platform::VK_BACKSPACE) {
+    s.Address.Feed(ch);
+  }
+
   // A cursor outside the letters (moved before the start or past the end by the previous
   // event) resets the word; the buffer is cleared at the next word end.
   if (s.WordCursor < 0 || s.WordCursor > kLastLetterIndex) {
@@ -374,6 +390,7 @@ void ProcessLetter(WordState& s, const SettingsRecord& settings, WordSink& sink,
         s.WordCursor = 0;
         s.WordLength = 0;
         ChangeTrail(s, {TrailEffect::kLose});
+        s.Address.Reset();
         break;
       case KeyKind::kChord:
       case KeyKind::kMoveAway:

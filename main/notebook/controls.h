@@ -38,6 +38,7 @@ inline constexpr int IDC_FASTBS = 316;
 inline constexpr int IDC_MAXMATCHES = 315;
 inline constexpr int IDC_REPLACEINFIELD = 330;
 inline constexpr int IDC_AUTOSTART = 339;  // "Start at ~login" (the desktop's autostart entry)
+inline constexpr int IDC_SKIPADDRESSES = 335;  // words of addresses, paths, with digits
 // "~Beep/Wav" page (template 1900).
 inline constexpr int DLG_MMPM = 1900;
 inline constexpr int IDC_USEMMPM = 1901;

@@ -289,6 +289,8 @@ MiscDlgProc::MiscDlgProc(int row, NotebookShared& shared, QWidget* parent)
   replaceInField_ = CheckBox(IDC_REPLACEINFIELD, "Replace ~through the accessibility interface",
                              settings_.fReplaceInField);
   autostart_ = CheckBox(IDC_AUTOSTART, "Start at ~login", AutostartEnabled() ? 1 : 0);
+  skipAddresses_ = CheckBox(IDC_SKIPADDRESSES, "Skip ~addresses, paths and words with digits",
+                            settings_.fSkipAddresses);
 
   auto* grid = new QGridLayout(this);
   auto* lettersRow = new QHBoxLayout;
@@ -317,7 +319,8 @@ MiscDlgProc::MiscDlgProc(int row, NotebookShared& shared, QWidget* parent)
   grid->addLayout(matchRow, 6, 0, 1, 2);
   grid->addWidget(replaceInField_, 7, 0, 1, 2);
   grid->addWidget(autostart_, 8, 0, 1, 2);
-  grid->setRowStretch(9, 1);
+  grid->addWidget(skipAddresses_, 9, 0, 1, 2);
+  grid->setRowStretch(10, 1);
   LoadBubbleHelp();
 }
 
@@ -346,6 +349,7 @@ void MiscDlgProc::StorePage() {
     const std::string error = SetAutostart(Checked(autostart_) != 0);
     if (!error.empty()) std::fprintf(stderr, "orthovig: %s\n", error.c_str());
   }
+  settings_.fSkipAddresses = Checked(skipAddresses_);
 }
 
 // ---- "~Beep/Wav" ------------------------------------------------------------------------------

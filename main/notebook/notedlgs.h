@@ -127,6 +127,7 @@ class MiscDlgProc : public NotebookPage {
   QCheckBox* startDisabled_;
   QCheckBox* apostrophe_;
   QCheckBox* fastBackspace_;
+  QCheckBox* skipAddresses_;
   QSpinBox* maxMatches_;
   QCheckBox* replaceInField_;
   QCheckBox* autostart_;  // not in the record: the autostart entry itself is the setting

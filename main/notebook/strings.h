@@ -42,6 +42,7 @@ inline constexpr NotebookStringEntry kNotebookStrings[] = {
     {339, "Start Orthovigil when you log in to the desktop"},
     {317, "Make a click sound when word reset"},
     {330, "Replace the word in the field itself where the program allows it (switches the desktop's accessibility on)"},
+    {335, "Do not check web and e-mail addresses, file paths and words with digits as you type them"},
     // "~Beep/Wav" page.
     {1900, "Sound options page"},
     {1901, "Check to be notified of incorrect word by a wav"},

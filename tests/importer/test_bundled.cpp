@@ -25,7 +25,7 @@ TEST(BundledDictionary, IsSoundAndHoldsEveryWordOfTheList) {
   int words = 0;
   while (!reader.AtEnd()) {
     std::string stem = reader.Next();
-    if (stem.empty()) continue;
+    if (stem.empty() || importer::HasForeignLetter(stem)) continue;  // vigadd skips those
     const std::string word = stem;
     const uint8_t code = EncodeWord(stem);
     uint8_t data = code;
@@ -35,6 +35,41 @@ TEST(BundledDictionary, IsSoundAndHoldsEveryWordOfTheList) {
   EXPECT_GT(words, 100000);
   EXPECT_EQ(TreePinnedCount(), 0);
   EXPECT_EQ(TreeShutdown(), 1);
+}
+
+// Known (1) or not (0) in a dictionary.
+int Knows(const char* dictionary, std::string word) {
+  if (TreeInit(5, 512) != 1) return -1;
+  TreeHandle h = TreeOpen(dictionary, false, nullptr);
+  if (h == TreeHandle::kNone) return -1;
+  const uint8_t code = EncodeWord(word);
+  uint8_t data = code;
+  const int found = TreeFind(h, word, &data);
+  (void)TreeShutdown();
+  return found == kTreeFound ? 1 : 0;
+}
+
+// The chosen American list knows the common words wamerican lacked and none of the near
+// misses of its larger list; the British and Canadian ones spell as their countries do.
+TEST(BundledDictionary, WordsOfEachVariant) {
+  struct Case {
+    const char* dictionary;
+    const char* word;
+    int known;
+  } const cases[] = {
+      {BUNDLED_DICTIONARY, "installer", 1},     {BUNDLED_DICTIONARY, "runtime", 1},
+      {BUNDLED_DICTIONARY, "jurisdictions", 1}, {BUNDLED_DICTIONARY, "extensible", 1},
+      {BUNDLED_DICTIONARY, "reintroduce", 1},   {BUNDLED_DICTIONARY, "color", 1},
+      {BUNDLED_DICTIONARY, "accidently", 0},    {BUNDLED_DICTIONARY, "surprize", 0},
+      {BUNDLED_DICTIONARY, "withing", 0},       {BUNDLED_DICTIONARY, "colour", 0},
+      {DICTIONARY_GB, "colour", 1},             {DICTIONARY_GB, "color", 0},
+      {DICTIONARY_GB, "organise", 1},           {DICTIONARY_GB, "runtime", 1},
+      {DICTIONARY_CA, "colour", 1},             {DICTIONARY_CA, "organize", 1},
+      {DICTIONARY_CA, "color", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Knows(c.dictionary, c.word), c.known) << c.dictionary << " " << c.word;
+  EXPECT_EQ(CheckTreeFile(DICTIONARY_GB), std::vector<std::string>{});
+  EXPECT_EQ(CheckTreeFile(DICTIONARY_CA), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -278,6 +278,25 @@ TEST(Vigadd, Utf8ListIsConvertedAndEchoedInUtf8) {
   EXPECT_EQ(Missing(dir.File("orthovig.dct").string(), {"caf\x82", "na\x8Bve"}), std::vector<std::string>{});
 }
 
+// Typographic apostrophes are apostrophes; a word with a letter the code page lacks is
+// skipped whole (and counted), never added in pieces; a dash the code page lacks separates.
+TEST(Vigadd, Utf8ApostrophesAndForeignLetters) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.File("list.txt"),
+                        "don\u2019t \u0152uvre O\u02BCNeil \u0141\u00F3d\u017A rock\u2014roll \u2018tis\n"));
+  const Result r = Vigadd(dir, {"list.txt", "x", "-l"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "\nOrthovigil dictionary not found - creating orthovig.dct\n"
+            "Unique word: don't \nUnique word: O'Neil \nUnique word: rock \nUnique word: roll \n"
+            "Unique word: 'tis \n"
+            "Skipped 2 words holding a letter that code page 850 lacks\n"
+            "Total number of unique words in list.txt was 5");
+  const std::string dict = dir.File("orthovig.dct").string();
+  EXPECT_EQ(Missing(dict, {"don't", "O'Neil"}), std::vector<std::string>{});
+  EXPECT_EQ(Missing(dict, {"don", "uvre", "\xA2" "d"}), (std::vector<std::string>{"don", "uvre", "\xA2" "d"}));
+}
+
 // Words in the killed runs' lists: enough for a tree of three levels, so that runs write many
 // pages. The sanitizer build runs vigadd several times slower and takes fewer; the kills
 // cover the same moments either way.

@@ -108,6 +108,20 @@ TEST_F(SettingsTest, MissingKeysGiveDefaults) {
   EXPECT_EQ(settings.HotKeyTable[1].usScanCode, 0x26);
 }
 
+// The address setting of the Misc page: on when the key is missing, kept both ways.
+TEST_F(SettingsTest, SkipAddressesDefaultsOnAndRoundTrips) {
+  Read();
+  EXPECT_EQ(settings.fSkipAddresses, 1u);
+  settings.fSkipAddresses = 0;
+  Write();
+  Read();
+  EXPECT_EQ(settings.fSkipAddresses, 0u);
+  settings.fSkipAddresses = 1;
+  Write();
+  Read();
+  EXPECT_EQ(settings.fSkipAddresses, 1u);
+}
+
 TEST_F(SettingsTest, UnopenableProfileLeavesEverythingZero) {
   // A folder where the profile file should be cannot be read as a profile.
   std::filesystem::create_directory(dir_.File("orthovig.ini"));

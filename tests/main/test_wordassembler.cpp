@@ -16,6 +16,7 @@
 
 #include "platform/codepage.h"
 #include "platform/keys.h"
+#include "testing/textcases.h"
 
 namespace orthovig {
 namespace {
@@ -297,6 +298,9 @@ TEST_P(WordCaseTest, Calls) {
   settings.fApostrophe = c.apostrophe;
   settings.usMinLetters = c.minLetters;
   sink.abbreviations = {"ty"};
+  // The word model itself: a digit ends a word here (words with digits are skipped only
+  // with the address setting, TypedTextTest).
+  state.SkipAddresses = false;
   Feed(c.script);
   EXPECT_EQ(sink.SinkCalls(), c.expectedCalls) << c.script;
 }
@@ -695,6 +699,64 @@ TEST(WordAssemblerRandom, StateStaysInBounds) {
     reports += sink.misspelled;
   }
   EXPECT_GT(reports, 0) << "the sequence should reach reported words";
+}
+
+// Text as people write it, typed key by key through the hook's key translation: the words
+// looked up are those vigcheck checks in the same text (testing/textcases.h).
+class TypedTextTest : public WordAssemblerTest {
+ protected:
+  TypedTextTest() {
+    settings.usMinLetters = 2;
+    settings.fVulgarityWarning = 0;
+  }
+  // Types utf8 and a final space; returns the words looked up, in UTF-8.
+  std::vector<std::string> Type(const std::string& utf8) {
+    sink.calls.clear();
+    std::size_t pos = 0;
+    const std::string text = utf8 + " ";
+    while (pos < text.size()) {
+      char32_t u = 0;
+      if (!DecodeUtf8(text, &pos, &u)) {
+        ADD_FAILURE() << "invalid UTF-8 in " << utf8;
+        break;
+      }
+      DesktopKey key;
+      key.keysym = u < 0x100 ? static_cast<ULONG>(u) : 0x01000000u | static_cast<ULONG>(u);
+      key.keycode = (u < 0x80 ? ScanOf(static_cast<unsigned char>(u)) : 0x1A) + 8;
+      key.character = u;
+      if (u >= 'A' && u <= 'Z') key.modifiers = KMOD_SHIFT;
+      const WmCharParams wm = TranslateKey(key, CP_850);
+      ProcessLetter(state, settings, sink, MPFROMLONG(wm.mp1), MPFROMLONG(wm.mp2));
+    }
+    std::vector<std::string> found;
+    for (const auto& c : sink.calls) {
+      if (c.rfind("F(", 0) == 0) found.push_back(CpToUtf8(CP_850, c.substr(2, c.size() - 3)).text);
+    }
+    return found;
+  }
+};
+
+TEST_F(TypedTextTest, EdgeCasesLookUpTheWordsVigcheckChecks) {
+  for (const auto& c : testing_support::TextEdgeCases()) {
+    EXPECT_EQ(Type(c.text), c.checked) << c.what;
+  }
+}
+
+TEST_F(TypedTextTest, AddressIsRememberedUntilABlank) {
+  // Backspace and the cursor keys edit inside the address; it stays one.
+  Feed("www.exampel{BS}{BS}le{Left}{Right}.com nxt ");
+  EXPECT_EQ(sink.SinkCalls(), "A(nxt) M F(nxt)");
+  // Up and Down (a new line) forget it: the next word is checked.
+  sink.calls.clear();
+  Feed("http://a{Down}wrod ");
+  EXPECT_EQ(sink.SinkCalls(), "A(wrod) M F(wrod)");
+}
+
+TEST_F(TypedTextTest, SkippingCanBeSwitchedOff) {
+  state.SkipAddresses = false;
+  EXPECT_EQ(Type("www.gnu.org mp3"), (std::vector<std::string>{"www", "gnu", "org", "mp"}));
+  state.SkipAddresses = true;
+  EXPECT_EQ(Type("www.gnu.org mp3"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -138,4 +138,53 @@ TEST(CodePage, InvalidUtf8IsReportedNotGuessed) {
   EXPECT_EQ(pos, 4u);
 }
 
+// Typographic apostrophes are the apostrophe wherever text comes in; the keyboard table's
+// exact conversion still tells them apart.
+TEST(CodePage, TypographicApostrophesReadAsTheApostrophe) {
+  for (USHORT cp : {CP_437, CP_850}) {
+    for (char32_t u : {U'\u2019', U'\u2018', U'\u02BC'}) {
+      UCHAR b = 0;
+      EXPECT_TRUE(UnicodeToCp(cp, u, &b)) << cp << " " << static_cast<unsigned>(u);
+      EXPECT_EQ(b, '\'');
+      EXPECT_FALSE(UnicodeToCpExact(cp, u, &b)) << static_cast<unsigned>(u);
+    }
+  }
+  const CpText text = Utf8ToCp(850, "I’ve O’Brien ‘tis");
+  EXPECT_EQ(text.error, DosError::None);
+  EXPECT_EQ(text.text, "I've O'Brien 'tis");
+}
+
+// For splitting into words: a letter the code page lacks stays in its word (as the
+// stand-in byte); a dash, a quotation mark or a symbol separates words.
+TEST(CodePage, ForeignLettersStayInTheirWord) {
+  struct Case {
+    char32_t u;
+    bool letter;
+  } const cases[] = {
+      {U'\u0152', true},  {U'\u0142', true},  {U'\u03B1', true},   {U'\u0416', true},
+      {U'\u4E2D', true},  {U'\u0301', true},  {U'\uFB01', true},
+      {U'\u2014', false}, {U'\u201C', false}, {U'\u2026', false},  {U'\u20AC', false},
+      {U'\u00A0', false}, {U'\U0001F600', false}, {U'\u3002', false}, {U'\uFFFD', false},
+      {U'\u00D7', false}, {U'\u00C0', true},  {'a', false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsForeignLetter(c.u), c.letter) << std::hex << static_cast<unsigned>(c.u);
+  EXPECT_EQ(UnicodeToCpWordByte(850, U'\u0152'), kForeignLetter);
+  EXPECT_EQ(UnicodeToCpWordByte(850, U'\u2014'), ' ');
+  EXPECT_EQ(UnicodeToCpWordByte(850, U'\u2019'), '\'');
+  EXPECT_EQ(UnicodeToCpWordByte(437, U'\u00C0'), kForeignLetter) << "À is missing from 437 only";
+  EXPECT_EQ(UnicodeToCpWordByte(850, U'\u00C0'), 0xB7);
+
+  const CpText words = Utf8ToCp(850, "Œuvre—café “don’t”", Unmapped::Words);
+  EXPECT_EQ(words.error, DosError::None);
+  EXPECT_EQ(words.text, std::string("\0uvre caf\x82  don't ", 18));
+  EXPECT_EQ(words.missing, 4u);
+
+  // In place: the same text, over the input.
+  std::string inPlace = "Œuvre—café “don’t”";
+  const CpText r = Utf8ToCpInPlace(850, inPlace, Unmapped::Words);
+  EXPECT_EQ(r.error, DosError::None);
+  EXPECT_EQ(r.missing, 4u);
+  EXPECT_EQ(inPlace, words.text);
+}
+
 }  // namespace

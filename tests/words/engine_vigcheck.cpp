@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/words/engine_fixture.h"
+#include "testing/textcases.h"
 #include "words/vigcheck/vigcheck.h"
 
 namespace words_test {
@@ -25,7 +26,9 @@ TEST(VigcheckWords, SplitTable) {
       {"", {}},
       {"hello, world!", {{0, "hello"}, {7, "world"}}},
       {"'quoted' they're 'tis", {{1, "quoted"}, {9, "they're"}, {18, "tis"}}},
-      {"abc123def x", {{0, "abc"}, {6, "def"}, {10, "x"}}},
+      {"abc123def x", {{10, "x"}}},  // a run with digits is no word to check
+      {"see https://a.org/b x@y.z C:\\dir a/b ok", {{0, "see"}, {37, "ok"}}},
+      {std::string("\0uvre ok", 8), {{6, "ok"}}},  // a letter the code page lacks: skipped whole
       {"caf\x82 na\x8bve", {{0, "caf\x82"}, {5, "na\x8bve"}}},  // code page 850 bytes
       {"''' -- ...", {}},
   };
@@ -119,6 +122,36 @@ TEST_F(VigcheckTest, PipeModeSpeaksTheIspellProtocol) {
                       ""}));
   EXPECT_EQ(ReadFile(user_), "zorblat\n");
   EXPECT_EQ(ReadFile(user_).find("quux"), std::string::npos);
+}
+
+// The text cases the word assembler types too: every word checked, none in the dictionary.
+TEST_F(VigcheckTest, TextEdgeCasesCheckTheWordsTheAssemblerLooksUp) {
+  vigcheck::Options o;
+  o.dictionary = dir_.File("none-known.dct").string();
+  ASSERT_TRUE(MakeDictionary(o.dictionary, {"zzzz"}));
+  o.minLength = 2;
+  for (const auto& c : testing_support::TextEdgeCases()) {
+    std::string expected;
+    for (const auto& w : c.checked) expected += w + "\n";
+    Check(o, c.text + "\n");
+    EXPECT_EQ(out_.str(), expected) << c.what;
+  }
+}
+
+// The typographic apostrophe no longer splits words or hides errors, in both modes; a word
+// with a letter the code page lacks is skipped whole.
+TEST_F(VigcheckTest, TypographicApostrophesAndForeignLetters) {
+  vigcheck::Options o;
+  o.dictionary = dir_.File("contractions.dct").string();
+  ASSERT_TRUE(MakeDictionary(o.dictionary, {"I've", "you've", "they'll", "isn't", "O'Brien", "would've", "does"}));
+  EXPECT_EQ(Check(o, "I\u2019ve you\u2019ve they\u2019ll isn\u2019t O\u2019Brien would\u2019ve\n"), vigcheck::kExitClean);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(Check(o, "does\u2019nt \u0152uvre \u0141\u00F3d\u017A \u03BB\u03CC\u03B3\u03BF\u03C2\n"), vigcheck::kExitMisspelled);
+  EXPECT_EQ(out_.str(), "does'nt\n");
+  o.pipe = true;
+  o.maxSuggestions = 0;
+  EXPECT_EQ(Check(o, "does\u2019nt isn\u2019t \u0152uvre www.x.org\n"), vigcheck::kExitClean);
+  EXPECT_NE(out_.str().find("\n# does'nt 0\n*\n\n"), std::string::npos) << out_.str();
 }
 
 TEST_F(VigcheckTest, DictionaryErrors) {

@@ -14,6 +14,7 @@
 
 #include "dictionary/wordcode.h"
 #include "dictionary/words.h"
+#include "platform/addresses.h"
 #include "platform/codepage.h"
 
 namespace vigcheck {
@@ -41,8 +42,10 @@ bool IsFile(const std::filesystem::path& p) {
   return std::filesystem::is_regular_file(p, ec);
 }
 
-// UTF-8 to code-page text, character for character: a character the code page lacks
-// becomes '?', an invalid byte a space (both separate words). *invalid counts the bytes.
+// UTF-8 to code-page text, character for character, for splitting into words: typographic
+// apostrophes read as the apostrophe, a letter the code page lacks becomes
+// platform::kForeignLetter (its word is skipped), any other missing character and an
+// invalid byte a space. *invalid counts the invalid bytes.
 std::string ToCodePage(std::uint16_t cp, const std::string& utf8, std::size_t* invalid) {
   std::string out;
   out.reserve(utf8.size());
@@ -61,10 +64,44 @@ std::string ToCodePage(std::uint16_t cp, const std::string& utf8, std::size_t* i
       out.push_back(' ');
       continue;
     }
-    platform::UCHAR b;
-    out.push_back(platform::UnicodeToCp(cp, c, &b) ? static_cast<char>(b) : '?');
+    out.push_back(static_cast<char>(platform::UnicodeToCpWordByte(cp, c)));
   }
   return out;
+}
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+// Bytes of a run that may hold a word: word characters, digits, a foreign letter.
+bool IsRunByte(unsigned char c) {
+  return dictionary::IsWordByte(c) || IsDigit(c) || c == platform::kForeignLetter;
+}
+
+// Calls fn(offset, length) for each word of a line of code-page text that is to be checked:
+// the runs of word characters without the apostrophes at their ends, except the words of an
+// address, a path or an e-mail address (the whole blank-free token is skipped) and the runs
+// that hold a digit or a letter the code page lacks.
+template <typename Fn>
+void ForEachWord(std::string_view line, Fn fn) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(line[k]); };
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && platform::IsTokenBlank(at(i))) ++i;
+    const std::size_t token = i;
+    while (i < line.size() && !platform::IsTokenBlank(at(i))) ++i;
+    if (i == token || platform::IsAddressToken(line.substr(token, i - token))) continue;
+    std::size_t j = token;
+    while (j < i) {
+      while (j < i && !IsRunByte(at(j))) ++j;
+      std::size_t start = j;
+      bool skipped = false;
+      for (; j < i && IsRunByte(at(j)); ++j) {
+        if (IsDigit(at(j)) || at(j) == platform::kForeignLetter) skipped = true;
+      }
+      std::size_t end = j;
+      while (start < end && line[start] == '\'') ++start;
+      while (end > start && line[end - 1] == '\'') --end;
+      if (!skipped && end > start) fn(start, end - start);
+    }
+  }
 }
 
 std::string ToUtf8(std::uint16_t cp, const std::string& text) {
@@ -139,21 +176,13 @@ class Checker {
       std::size_t invalid = 0;
       const std::string text = ToCodePage(o_.codePage, line, &invalid);
       if (invalid > 0) InvalidUtf8(name, number);
-      // The words of the line, as SplitWords finds them, without a list of them.
-      std::size_t i = 0;
-      while (i < text.size()) {
-        while (i < text.size() && !dictionary::IsWordByte(static_cast<unsigned char>(text[i]))) ++i;
-        std::size_t start = i;
-        while (i < text.size() && dictionary::IsWordByte(static_cast<unsigned char>(text[i]))) ++i;
-        std::size_t end = i;
-        while (start < end && text[start] == '\'') ++start;
-        while (end > start && text[end - 1] == '\'') --end;
-        if (end - start < std::max<std::size_t>(o_.minLength, 1)) continue;
-        word_.assign(text, start, end - start);
-        if (Known(word_)) continue;
+      ForEachWord(text, [&](std::size_t start, std::size_t length) {
+        if (length < std::max<std::size_t>(o_.minLength, 1)) return;
+        word_.assign(text, start, length);
+        if (Known(word_)) return;
         clean = false;
         out_ << ToUtf8(o_.codePage, word_) << '\n';
-      }
+      });
     }
     out_.flush();
     return clean;
@@ -247,6 +276,10 @@ class Checker {
   void Add(std::string word, bool lower) {
     if (lower) word = Fold(word);
     if (word.empty()) return;
+    if (word.find(static_cast<char>(platform::kForeignLetter)) != std::string::npos) {
+      err_ << "vigcheck: a word with a letter code page " << o_.codePage << " lacks is not added\n";
+      return;
+    }
     session_.insert(Fold(word));
     if (AddWord(word.c_str()) == words::kAddFailed) {
       err_ << "vigcheck: \"" << ToUtf8(o_.codePage, word) << "\" not saved"
@@ -384,16 +417,7 @@ std::string FindUserWords(const Options& o) {
 
 std::vector<Word> SplitWords(const std::string& line) {
   std::vector<Word> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && !dictionary::IsWordByte(static_cast<unsigned char>(line[i]))) ++i;
-    std::size_t start = i;
-    while (i < line.size() && dictionary::IsWordByte(static_cast<unsigned char>(line[i]))) ++i;
-    std::size_t end = i;
-    while (start < end && line[start] == '\'') ++start;
-    while (end > start && line[end - 1] == '\'') --end;
-    if (end > start) out.push_back({start, line.substr(start, end - start)});
-  }
+  ForEachWord(line, [&](std::size_t start, std::size_t length) { out.push_back({start, line.substr(start, length)}); });
   return out;
 }
 

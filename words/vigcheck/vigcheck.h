@@ -54,8 +54,11 @@ struct Word {
   std::size_t offset;
   std::string text;
 };
-// The words of a line of code-page text: runs of word characters (letters, accented letters,
-// the apostrophe) without the apostrophes at their ends.
+// The words of a line of code-page text that are checked: runs of word characters (letters,
+// accented letters, the apostrophe) without the apostrophes at their ends. Skipped: every
+// word of a blank-free token that is a web or e-mail address or a path (see
+// platform/addresses.h), runs that hold a digit (mp3, 3rd) and runs that hold a letter the
+// code page lacks (platform::kForeignLetter: such a word is never checked in pieces).
 std::vector<Word> SplitWords(const std::string& line);
 
 }  // namespace vigcheck

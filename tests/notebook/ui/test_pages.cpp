@@ -187,11 +187,16 @@ class PagesTest : public QObject {
       QCOMPARE(Control<QCheckBox>(page, id)->isChecked(), s_->Record.*field != 0);
       Click(page, id);
     }
+    // The address setting lives beside the record (its own profile key).
+    const ULONG skipBefore = s_->fSkipAddresses;
+    QCOMPARE(Control<QCheckBox>(page, IDC_SKIPADDRESSES)->isChecked(), skipBefore != 0);
+    Click(page, IDC_SKIPADDRESSES);
     PressOk();
     QTRY_VERIFY(Closed());
     for (std::size_t i = 0; i < std::size(boxes); ++i) {
       QCOMPARE(s_->Record.*boxes[i].second, before[i] ^ 1u);
     }
+    QCOMPARE(s_->fSkipAddresses, skipBefore ^ 1u);
   }
 
   void MiscReplaceInFieldIsOnByDefaultAndStored() {
