@@ -568,9 +568,15 @@ void WaylandBackend::OnKey(uint32_t time, uint32_t key, uint32_t state) {
   const bool release = state == kKeyReleased;
   const bool repeat = !release && keysDown_.test(keycode);
   keysDown_.set(keycode, !release);
-  if (!release) keyTarget_ = focus_.load();
+  if (!release) {
+    keyTarget_ = focus_.load();
+    // Keys that go to no window of the list go to a locker (sway 1.7's swaylock takes the
+    // input inhibitor and unfocuses every window) or to a launcher or panel: the desktop
+    // counts as locked until a window has the focus again, and nothing typed is observed.
+    if (!keyTarget_ && toplevelManager_ && !locked_.exchange(true)) sink_->LockChanged(true);
+  }
   const DesktopKey dk = keyboard_.Translate(keycode, release, repeat);
-  if (release ? consumed_.test(keycode) : IsChord(keycode, dk)) {
+  if (release ? consumed_.test(keycode) : !locked_.load() && IsChord(keycode, dk)) {
     consumed_.set(keycode, !release);
     chordThread_->Push({keyTarget_, dk, time});
     return;
@@ -616,6 +622,7 @@ void WaylandBackend::OnToplevelDone(Toplevel* t) {
   t->activated = t->pendingActivated;
   if (t->activated) {
     focus_.store(t->hwnd);
+    if (locked_.exchange(false)) sink_->LockChanged(false);
   } else if (focus_.load() == t->hwnd) {
     focus_.store(0);
   }

@@ -344,6 +344,27 @@ TEST_F(WaylandHookTest, PlaybackReplacesTheWordInAQtEditor) {
   EXPECT_TRUE(FileHolds("My friend has a cat.\n")) << "featherpad ends the file with a line end; got \"" << ReadFile(file_) << "\"";
 }
 
+// swaylock on sway 1.7 holds the input inhibitor (the compositor has no session-lock
+// protocol) and shows on a layer surface: no window of the list has the focus while it runs.
+TEST_F(WaylandHookTest, NothingTypedIntoALockerIsObserved) {
+  StartFoot("Orthovigil foot", &program_);
+  Install(0);
+  ASSERT_TRUE(desktop_->User("type ab"));
+  ASSERT_TRUE(PumpUntil([&] { return TypedChars() == "ab"; }));
+  Process locker({"swaylock", "--color", "000000"}, desktop_->Env());
+  ASSERT_TRUE(PollUntil([] { return QueryDesktopFocus() == 0; }, After(20000)))
+      << "the locker did not take the focus";
+  ASSERT_TRUE(desktop_->User("type secret\\n"));
+  EXPECT_NE(QueryDesktopLocked(), 0);
+  EXPECT_NE(QueryHwndLockup(), 0u);
+  locker.Stop();
+  ASSERT_TRUE(PollUntil([] { return QueryDesktopLocked() == 0; }, After(20000)));
+  ASSERT_TRUE(desktop_->User("type cd\\n"));
+  ASSERT_TRUE(PumpUntil([&] { return TypedChars().find('\r') != std::string::npos; }));
+  EXPECT_EQ(TypedChars(), "abcd\r") << "nothing typed at the locker was observed";
+  EXPECT_TRUE(FileHolds("abcd\n")) << "got \"" << ReadFile(file_) << "\"";
+}
+
 TEST_F(WaylandHookTest, SecondInputMethodOnTheSeatIsAClearError) {
   const std::string answers = dir_.File("im.answers").string();
   Process im({WL_USER, "--input-method", answers}, desktop_->Env());

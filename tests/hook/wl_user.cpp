@@ -4,6 +4,9 @@
 //   type TEXT        each character with the key and level that type it
 //   key A+B+NAME     keysym names pressed in order, released in reverse ("ctrl+alt+p")
 //   hold NAME MS     one key held that long
+//   delay MS         pause after each typed character (default 15; 0: as fast as it can)
+// With WL_USER_TIMES set, the CLOCK_MONOTONIC time of each typed character's press goes to
+// that file, one line of microseconds each (for latency benchmarks).
 // After each command (and once at start, "ready") a line goes to the answer file.
 // With --input-method it instead holds the seat's input method until killed (a second input
 // method for the tests of a taken seat).
@@ -13,7 +16,10 @@
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <time.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -105,6 +111,14 @@ xkb_keysym_t SymOf(const std::string& name) {
   return xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_CASE_INSENSITIVE);
 }
 
+FILE* g_times = nullptr;
+
+long long NowUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 bool TypeText(wl_display* d, const std::string& text) {
   std::size_t i = 0;
   while (i < text.size()) {
@@ -122,10 +136,11 @@ bool TypeText(wl_display* d, const std::string& text) {
     uint32_t kc = 0, mods = 0;
     if (!Find(sym, &kc, &mods)) return false;
     if (mods) Mods(d, mods);
+    if (g_times) std::fprintf(g_times, "%lld\n", NowUs());
     Key(d, kc, true);
     Key(d, kc, false);
     if (mods) Mods(d, 0);
-    Sleep(g_delayMs);
+    if (g_delayMs > 0) Sleep(g_delayMs);
   }
   return true;
 }
@@ -172,6 +187,7 @@ int main(int argc, char** argv) {
   wl_registry_add_listener(reg, &kRegistry, nullptr);
   wl_display_roundtrip(d);
   const std::string answers = argv[2];
+  if (const char* times = std::getenv("WL_USER_TIMES")) g_times = std::fopen(times, "w");
   if (inputMethod) {
     if (!g_imm || !g_seat) return 1;
     zwp_input_method_manager_v2_get_input_method(g_imm, g_seat);
@@ -249,6 +265,7 @@ int main(int argc, char** argv) {
         ok = true;
       }
       wl_display_roundtrip(d);
+      if (g_times) std::fflush(g_times);
       Answer(answers, ok ? "ok" : "failed: " + line);
     }
   }
