@@ -105,10 +105,16 @@ std::vector<std::string> SwayDesktop::Env() const {
           "NO_AT_BRIDGE=1", "GTK_A11Y=none"};
 }
 
-bool SwayDesktop::User(const std::string& command) {
+bool SwayDesktop::User(const std::string& command) { return Tell(command) && Done(); }
+
+bool SwayDesktop::Tell(const std::string& command) {
   const std::string line = command + "\n";
   if (write(fifoFd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
   ++answered_;
+  return true;
+}
+
+bool SwayDesktop::Done() {
   std::string last;
   if (!PollUntil([&] { return CountLines(answers_, &last) >= answered_; }, After(20000)))
     return false;

@@ -34,6 +34,9 @@ class SwayDesktop {
   // Tells the user one command of wl_user ("type hello", "key ctrl+s") and waits until it
   // is done; false when it failed or did not finish in 20 s.
   bool User(const std::string& command);
+  // The same in two halves: Tell sends the command, Done waits for its answer.
+  bool Tell(const std::string& command);
+  bool Done();
   // swaymsg with args against this sway; its exit status (output to *output).
   int SwayMsg(const std::vector<std::string>& args, std::string* output = nullptr);
   // The title of the focused window as sway reports it, "" when none.

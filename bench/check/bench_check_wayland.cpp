@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
   const auto t0 = std::chrono::steady_clock::now();
   if (!desktop.User("delay 0")) return 1;
   std::ofstream(times, std::ios::trunc).close();
-  // The user types in its own time; answers are taken meanwhile on this thread.
-  std::thread typist([&] { (void)desktop.User("type " + text); });
+  // The user types in its own time (its own process); answers are taken meanwhile.
+  if (!desktop.Tell("type " + text)) return 1;
   (void)platform::WinStartTimer(hab, main, 1, 20);
   size_t answered = 0, misspelled = 0;
   std::vector<double> arrived;  // microseconds, CLOCK_MONOTONIC, one per answered key
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   const double cpu = ProcessCpuMs() - cpu0;
   const double threadCpu = ThreadCpuMs(checker.thread) - thread0;
   const double wall = std::chrono::duration<double, std::milli>(last - t0).count();
-  typist.join();
+  (void)desktop.Done();
 
   std::vector<double> sent;
   std::ifstream in(times);

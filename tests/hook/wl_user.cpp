@@ -140,7 +140,11 @@ bool TypeText(wl_display* d, const std::string& text) {
     Key(d, kc, true);
     Key(d, kc, false);
     if (mods) Mods(d, 0);
-    if (g_delayMs > 0) Sleep(g_delayMs);
+    if (g_delayMs > 0) {
+      Sleep(g_delayMs);
+    } else if (i % 32 == 0) {
+      wl_display_roundtrip(d);  // as fast as the compositor takes them, never past its buffer
+    }
   }
   return true;
 }
