@@ -76,12 +76,6 @@ void Checker::CheckNode(int32_t page, const Node& n) {
     if (i == 0) continue;
     const Entry a = EntryOf(n, i - 1), b = EntryOf(n, i);
     const int keys = CompareKeys(a, b);
-    const bool equal_keys = keys == 0;
-    const bool shared = n.KeyOffset(i) == n.KeyOffset(i - 1) && n.KeyLength(i) == n.KeyLength(i - 1);
-    if (equal_keys != shared) {
-      Finding(page, "keys " + std::to_string(i - 1) + " and " + std::to_string(i) +
-                        (equal_keys ? " are equal but not shared" : " are shared but not equal"), 5);
-    }
     const int order = keys != 0 ? keys : static_cast<int>(a.data) - static_cast<int>(b.data);
     if (order >= 0) Finding(page, "key " + std::to_string(i) + " not above key " + std::to_string(i - 1), 6);
   }

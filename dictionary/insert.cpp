@@ -28,10 +28,12 @@ PinnedPage Get(Ctx& c, int32_t page, TreeContext context) {
   return pinned;
 }
 
-bool KeyEquals(Ctx& c, const Record& r, const Node& n, int32_t i) {
-  // The default comparison folds byte for byte, so keys it finds equal have one length.
-  if (c.compare == TreeCompareKeys && r.length != n.KeyLength(i)) return false;
-  return CompareKeys(c.compare, r.key, r.length, n.Key(i), n.KeyLength(i)) == 0;
+// Whether r's key may share entry i's copy: only byte for byte the same. Keys that merely
+// compare equal ("UF" and "Uf", the stems of UFO and Ufer) keep copies of their own, or one
+// of the two words would read back in the other's case.
+bool KeyEquals(Ctx&, const Record& r, const Node& n, int32_t i) {
+  return r.length == n.KeyLength(i) &&
+         (r.length == 0 || std::memcmp(r.key, n.Key(i), static_cast<size_t>(r.length)) == 0);
 }
 
 bool SlotsShare(const Node& n, int32_t i, int32_t j) {

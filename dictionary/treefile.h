@@ -49,8 +49,9 @@
 //        8  int32  child page number
 //
 // Key area: key bytes without terminator, in entry order; entry 0's key lies lowest (at the
-// key-area start) and the last entry's key ends at P. Neighbouring entries whose keys
-// compare equal share one copy: their slots hold the same offset. A page is full when
+// key-area start) and the last entry's key ends at P. Neighbouring entries whose keys are
+// the same bytes share one copy: their slots hold the same offset (keys that only compare
+// equal, differing in the case of a letter, keep a copy each). A page is full when
 // 20 + slots * s + (distinct key bytes) would exceed P.
 //
 // Free page: 0 at offset 0, the next free page (0 at the end of the list) at offset 4.
@@ -69,7 +70,9 @@
 //      every key lies inside the key area.
 //  (5) The key area is packed in entry order: entry 0's key starts at the key-area start,
 //      each next key starts where the previous ends or shares its offset, the last ends
-//      at P; equal neighbouring keys share, unequal ones do not.
+//      at P. Only neighbouring keys of the same bytes share (files written before keys
+//      were shared by bytes may also share keys that merely compare equal); keys of the
+//      same bytes need not share (a deletion between them leaves two copies).
 //  (6) Entries strictly ascend (key, data byte) within a node and along the leaf chain.
 //  (7) Every entry below an internal entry's child is >= that entry, and below the next
 //      entry's child is below the next entry; an internal entry equals the first entry of

@@ -216,7 +216,8 @@ Suggester* Session::AcquireSuggester() {
       return s;
     }
   }
-  return new Suggester(*main);
+  const LanguageRules& language = LanguageOfDictionary(dictionary);
+  return new Suggester(*main, WeightsFor(language), language);
 }
 
 void Session::ReleaseSuggester(Suggester* s) {

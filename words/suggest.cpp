@@ -75,6 +75,40 @@ int KeyDistance(std::string_view a, std::string_view b) {
   return d[m][n];
 }
 
+// Whether x y is how German writes the letter u without its key: ae oe ue for ä ö ü, ss for
+// ß (folded, code page 850).
+bool SpelledOut(unsigned char u, unsigned char x, unsigned char y) {
+  switch (u) {
+    case 0x84: case 0x8E: return x == 'a' && y == 'e';  // ä Ä
+    case 0x94: case 0x99: return x == 'o' && y == 'e';  // ö Ö
+    case 0x81: case 0x9A: return x == 'u' && y == 'e';  // ü Ü
+    case 0xE1: return x == 's' && y == 's';  // ß
+    default: return false;
+  }
+}
+
+// Writes typed with every ae oe ue ss turned into ä ö ü ß; false when it has none.
+bool Respell(std::string_view typed, std::string& out) {
+  out.clear();
+  bool changed = false;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    unsigned char u = 0;
+    if (i + 1 < typed.size()) {
+      for (unsigned char c : {0x84, 0x94, 0x81, 0xE1}) {
+        if (SpelledOut(c, typed[i], typed[i + 1])) u = c;
+      }
+    }
+    if (u != 0) {
+      out.push_back(static_cast<char>(u));
+      ++i;
+      changed = true;
+    } else {
+      out.push_back(typed[i]);
+    }
+  }
+  return changed;
+}
+
 int ClampExactness(int exactness) {
   return std::clamp(exactness, kMinExactness, kMaxExactness);
 }
@@ -152,8 +186,42 @@ struct Suggester::Walk {
   }
 };
 
-Suggester::Suggester(const WordIndex& index, const SuggestWeights& weights)
-    : index_(index), w_(weights) {
+SuggestWeights WeightsFor(const LanguageRules& language) {
+  SuggestWeights w;
+  if (language.code == "en") return w;
+  w.firstLetter = 30;
+  w.transpose = 45;
+  w.capital = 30;
+  w.removeDouble = 60;
+  w.insertDouble = 35;
+  return w;
+}
+
+Suggester::Suggester(const WordIndex& index, const SuggestWeights& weights,
+                     const LanguageRules& language)
+    : index_(index), w_(weights), language_(language) {
+  // Neighbours on the language's own keyboard, byte by byte, since its accented letters
+  // have keys of their own (ö beside l on a German keyboard says nothing about o and l).
+  if (language_.code != "en") {
+    const auto& rows = language_.rows;
+    auto link = [this](unsigned char a, unsigned char b) {
+      if (a == ' ' || b == ' ') return;
+      near_[a][b] = true;
+      near_[b][a] = true;
+    };
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::string_view row = rows[r];
+      for (std::size_t i = 0; i + 1 < row.size(); ++i) link(row[i], row[i + 1]);
+      if (r + 1 < rows.size()) {
+        const std::string_view below = rows[r + 1];
+        for (std::size_t i = 0; i < row.size(); ++i) {
+          // The row below is shifted half a key to the right.
+          if (i < below.size()) link(row[i], below[i]);
+          if (i >= 1 && i - 1 < below.size()) link(row[i], below[i - 1]);
+        }
+      }
+    }
+  }
   for (int c = 0; c < 256; ++c) {
     const unsigned char b = BaseLetter(static_cast<unsigned char>(c));
     letterClass_[c] = IsLetter(b) ? static_cast<std::uint8_t>(b - 'a') : 26;
@@ -228,13 +296,22 @@ int Suggester::EditCost(std::string_view typed, std::string_view word, int limit
       int sub = 0;
       if (a != b) {
         sub = subRow[letterClass_[b]];
-        if (sub == 0) sub = w_.substituteAccent;  // same base letter, other accent
+        if (sub == 0) {
+          sub = w_.substituteAccent;  // same base letter, other accent
+        } else if (near_[a][b]) {
+          sub = std::min(sub, w_.nearOwnLayout);
+        }
       }
       int v = d[i - 1][j - 1] + sub;
       v = std::min(v, d[i - 1][j] + rc);
       v = std::min(v, d[i][j - 1] + ic[j]);
       if (i > 1 && j > 1 && a == t[j - 2] && q[i - 2] == b && a != b) {
         v = std::min(v, d[i - 2][j - 2] + w_.transpose);
+      }
+      if (language_.spelledOut) {
+        // Two typed letters for one of the word (Strasse, Aepfel), or one for two.
+        if (i > 1 && SpelledOut(b, q[i - 2], a)) v = std::min(v, d[i - 2][j - 1] + w_.spelledOut);
+        if (j > 1 && SpelledOut(a, t[j - 2], b)) v = std::min(v, d[i - 1][j - 2] + w_.spelledOut);
       }
       d[i][j] = v;
       best = std::min(best, v);
@@ -265,9 +342,19 @@ const std::vector<Match>& Suggester::Find(std::string_view word, int exactness,
 
   const int maxEdits = exactness >= 90 ? 1 : 2;
   Collect(index_.Letters(), typed, maxEdits, stop);
+  // German typed without its keys: the walk allows few edits in a word's first letters, so
+  // "Aepfel" would never reach "Äpfel"; walk once more with the letters put back.
+  if (language_.spelledOut && !stopped_) {
+    std::string respelled;
+    if (Respell(typed, respelled)) Collect(index_.Letters(), respelled, maxEdits, stop);
+  }
   std::string typedKey;
   SoundKey(typed, typedKey);
-  if (!stopped_) Collect(index_.Sounds(), typedKey, typedKey.size() <= 3 ? 0 : 1, stop);
+  // The sound-alike keys spell English sounds; other languages rank by edits alone.
+  const bool soundAlike = language_.soundAlike;
+  if (!stopped_ && soundAlike) {
+    Collect(index_.Sounds(), typedKey, typedKey.size() <= 3 ? 0 : 1, stop);
+  }
   if (stopped_) {
     candidates_.clear();
     return matches_;
@@ -296,11 +383,13 @@ const std::vector<Match>& Suggester::Find(std::string_view word, int exactness,
       const int reach = std::max(limit, loosest);
       int cost = EditCost(typed, folded, reach + w_.soundSame);
       if (cost > reach + w_.soundSame) continue;
-      const std::string_view key = index_.SoundKeyOf(id);
-      if (key == typedKey) {
-        cost -= w_.soundSame;
-      } else if (KeyDistance(key, typedKey) == 1) {
-        cost -= w_.soundNear;
+      if (soundAlike) {
+        const std::string_view key = index_.SoundKeyOf(id);
+        if (key == typedKey) {
+          cost -= w_.soundSame;
+        } else if (KeyDistance(key, typedKey) == 1) {
+          cost -= w_.soundNear;
+        }
       }
       if (cost <= loosest) near = true;
       if (cost > limit) continue;

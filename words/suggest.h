@@ -6,12 +6,14 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "words/language.h"
 #include "words/wordindex.h"
 
 namespace words {
@@ -52,8 +54,17 @@ struct SuggestWeights {
   int longWord = 8;            // typed words this long with nothing near get a wider search
                                // (three edits); 0: never
   int longWordBound = 40;      // what the wider search's bound grows by per letter from there
+  int spelledOut = 20;         // ae, oe, ue, ss for ä, ö, ü, ß (or back) where the language
+                               // allows it
+  int nearOwnLayout = 70;      // a letter for its neighbour on the language's own keyboard,
+                               // for languages other than English
   std::array<int, 8> commonness = {0, 10, 35, 30, 73, 65, 37, 60};
 };
+
+// The weights for a dictionary's language: the defaults above for English; for the other
+// languages, tuned on typing errors (bench/langs), a cheaper swap, first letter and double
+// letter, and a dearer capital.
+SuggestWeights WeightsFor(const LanguageRules& language);
 
 // One match: the word's id in the index and its score.
 struct Match {
@@ -70,7 +81,9 @@ using ReportFn = std::function<void(std::string_view word, std::uint16_t score)>
 // the index must not change while a search runs.
 class Suggester {
  public:
-  explicit Suggester(const WordIndex& index, const SuggestWeights& weights = {});
+  // language: the dictionary's (LanguageFor); English when not given.
+  explicit Suggester(const WordIndex& index, const SuggestWeights& weights = {},
+                     const LanguageRules& language = LanguageFor("en"));
 
   // Finds the matches of word at the given exactness (clamped to 50..99), best first.
   // Stricter exactness gives a subset of the matches of a looser one. An empty word, a word
@@ -103,6 +116,9 @@ class Suggester {
   SuggestWeights w_;
   std::array<std::uint8_t, 256> letterClass_;     // byte -> 0..25 base letter, 26 other
   std::array<std::array<std::int16_t, 27>, 27> substitute_;  // cost by letter class
+  const LanguageRules& language_;
+  std::array<std::bitset<256>, 256> near_{};  // byte pairs next to each other on the
+                                              // language's keyboard (not used for English)
   std::vector<std::uint32_t> seen_;       // per id: search number that last took it
   std::uint32_t searchNumber_ = 0;
   std::vector<std::uint32_t> candidates_;

@@ -101,6 +101,9 @@ struct Options {
   bool lookups = true;
   bool verbose = false;
   bool tuningOnly = false;
+  bool split = false;  // every corpus split into tuning and held-out parts, as cspell is
+  std::string language = "en";
+  std::vector<std::string> sets;  // --set assignments, applied over the language's weights
   words::SuggestWeights weights;
 };
 
@@ -120,6 +123,7 @@ bool SetWeight(words::SuggestWeights& w, const std::string& assignment) {
       {"firstLetter", &w.firstLetter},     {"capital", &w.capital},
       {"narrowDepth", &w.narrowDepth},     {"insertVowel", &w.insertVowel},
       {"insertTail", &w.insertTail},       {"removeVowel", &w.removeVowel},
+      {"spelledOut", &w.spelledOut},       {"nearOwnLayout", &w.nearOwnLayout},
       {"possessive", &w.possessive},       {"unitEdit", &w.unitEdit},
       {"longWord", &w.longWord},           {"longWordBound", &w.longWordBound},
   };
@@ -212,7 +216,7 @@ void RunLookups(const words::WordIndex& index) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: bench_words [--dict FILE] [--classes FILE] [--exactness N] [--misses N]\n"
+               "usage: bench_words [--dict FILE] [--lang CODE] [--classes FILE] [--exactness N] [--misses N]\n"
                "                   [--no-lookups] [--set NAME=VALUE]... CORPUS.tsv...\n");
   return 2;
 }
@@ -235,11 +239,16 @@ int main(int argc, char** argv) {
       opt.misses = std::atoi(v);
     } else if (a == "--tuning-only") {
       opt.tuningOnly = true;
+    } else if (a == "--split") {
+      opt.split = true;
+    } else if (a == "--lang" && (v = next())) {
+      opt.language = v;
     } else if (a == "--verbose") {
       opt.verbose = true;
     } else if (a == "--no-lookups") {
       opt.lookups = false;
     } else if (a == "--set" && (v = next())) {
+      opt.sets.push_back(v);
       if (!SetWeight(opt.weights, v)) {
         std::fprintf(stderr, "bench_words: unknown weight %s\n", v);
         return 2;
@@ -279,14 +288,17 @@ int main(int argc, char** argv) {
               index.Count(), index.Letters().NodeCount(), index.Sounds().NodeCount(),
               static_cast<double>(index.MemoryBytes()) / 1e6, loadSecs * 1000);
 
-  words::Suggester suggester(index, opt.weights);
+  const words::LanguageRules& language = words::LanguageFor(opt.language);
+  opt.weights = words::WeightsFor(language);
+  for (const std::string& set : opt.sets) (void)SetWeight(opt.weights, set);
+  words::Suggester suggester(index, opt.weights, language);
   std::printf("| %-24s | %6s | %7s | %7s | %7s | %7s | %6s | %8s |\n", "corpus", "pairs",
               "top-1", "top-3", "top-5", "top-10", "none", "sugg/s");
   std::printf("|--------------------------|--------|---------|---------|---------|---------|--------|----------|\n");
   for (const std::string& path : opt.corpora) {
     std::vector<Pair> pairs = ReadPairs(path);
     std::string name = std::filesystem::path(path).stem().string();
-    if (name.find("cspell") != std::string::npos) {
+    if (opt.split || name.find("cspell") != std::string::npos) {
       std::vector<Pair> tune, held;
       for (auto& p : pairs) (HeldOut(p.typo) ? held : tune).push_back(p);
       RunCorpus(name + " (tuning 3/4)", tune, suggester, index, opt);

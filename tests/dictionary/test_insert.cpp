@@ -64,6 +64,21 @@ TEST_F(TreeTest, OneStemWithManyDataBytesKeepsOneCopy) {
   EXPECT_EQ(CheckTreeFile(Path("d")), NoFindings());
 }
 
+// The stems of UFO and Ufer ("UF" and "Uf") compare equal but are different bytes: each
+// keeps its own copy, so neither word reads back in the other's case.
+TEST_F(TreeTest, KeysThatDifferOnlyInCaseKeepTheirOwnBytes) {
+  TreeHandle h = Create("d");
+  ASSERT_EQ(TreeInsert(h, "UF", 7), 1);
+  ASSERT_EQ(TreeInsert(h, "Uf", 9), 1);
+  ASSERT_EQ(TreeInsert(h, "Uf", 12), 1);
+  ASSERT_EQ(TreeClose(h), 1);
+  const std::string leaf = ReadFile(Path("d")).substr(512);
+  EXPECT_EQ(Le32(leaf, 12), 3u);
+  EXPECT_EQ(Le32(leaf, 16), 508u) << "two copies: UF, and Uf shared by its two entries";
+  EXPECT_EQ(leaf.substr(508, 4), "UFUf");
+  EXPECT_EQ(CheckTreeFile(Path("d")), NoFindings());
+}
+
 TEST_F(TreeTest, DuplicateEntryFailsWith18) {
   TreeHandle h = Create("d");
   ASSERT_EQ(TreeInsert(h, "same", 4), 1);

@@ -101,9 +101,10 @@ TEST_F(TreeTest, CaseOnlyDifferenceIsOneEntry) {
   EXPECT_EQ(TreeLastError().function, TreeFunction::kInsert);
   EXPECT_EQ(TreeInsert(h, "TABLE", 10), 1) << "another data byte is another entry";
   EXPECT_EQ(CheckTree(h), NoFindings());
-  // The second spelling shares the stored bytes of the first.
+  // The second spelling keeps bytes of its own: sharing the first's would read it back as
+  // "Table" with the other entry's ending.
   const std::string bytes = ReadFile(Path("d"));
-  EXPECT_EQ(bytes.substr(2 * 512 - 5, 5), "Table");
+  EXPECT_EQ(bytes.substr(2 * 512 - 10, 10), "TableTABLE");
   EXPECT_EQ(TreeClose(h), 1);
 }
 

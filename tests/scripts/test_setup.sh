@@ -10,12 +10,15 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mkdir "$work/bin"
-# dpkg-query: a package is installed when it is named in $work/installed.
+# dpkg-query: the packages named in $work/installed are installed, the others unknown.
 cat >"$work/bin/dpkg-query" <<'STUB'
 #!/usr/bin/env bash
-pkg=${!#}
-grep -qx "$pkg" "$FAKE_ROOT/installed" && printf 'install ok installed' && exit 0
-exit 1
+shift 2
+known=" $(tr '\n' ' ' <"$FAKE_ROOT/installed") "
+for p in "$@"; do
+  [[ $known == *" $p "* ]] && echo "$p install ok installed"
+done
+exit 0
 STUB
 # apt-get: -s prints the plan (every package Inst, and Remv for $FAKE_REMOVES); a real
 # install is logged, so the test can see that none happened.

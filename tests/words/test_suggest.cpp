@@ -255,3 +255,54 @@ TEST(SoundKey, SpellingsOfOneSoundShareAKey) {
 }
 
 }  // namespace
+
+// ---- languages ----
+
+TEST(Languages, DictionaryNames) {
+  struct Case {
+    const char* path;
+    const char* code;
+  } cases[] = {
+      {"orthovig.dct", "en"},        {"/usr/share/orthovigil/dict/de.dct", "de"},
+      {"fr.dct", "fr"},              {"dict/en_GB.dct", "en"},
+      {"de_CH.dct", "de"},           {"nb.dct", "no"},
+      {"xx.dct", "en"},              {"german.dct", "en"},
+      {"De.dct", "en"},              {"/a/de.dir/orthovig.dct", "en"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(words::LanguageOfDictionary(c.path).code, c.code) << c.path;
+  }
+}
+
+// German: spelled-out umlauts and sharp s are cheap, and so are the keys next to each other
+// on a German keyboard (z between t and u there), while English keeps its own keyboard and
+// its costs.
+TEST(Languages, GermanCosts) {
+  words::WordIndex index;
+  const char* list[] = {"stra\xE1" "e", "\x84pfel", "m\x81" "de", "zeit", "zahl", "yacht"};
+  for (const char* w : list) (void)index.Add(w, 1);
+  index.Compact();
+  const words::LanguageRules& de = words::LanguageFor("de");
+  words::Suggester german(index, words::WeightsFor(de), de);
+  words::Suggester english(index);
+
+  EXPECT_LT(german.EditCost("strasse", "stra\xE1" "e"), english.EditCost("strasse", "stra\xE1" "e"));
+  EXPECT_LE(german.EditCost("aepfel", "\x84pfel"), 20);
+  EXPECT_LE(german.EditCost("muede", "m\x81" "de"), 20);
+  EXPECT_LT(german.EditCost("tahl", "zahl"), english.EditCost("tahl", "zahl"));
+  EXPECT_EQ(german.EditCost("yahl", "zahl"), english.EditCost("yahl", "zahl"));
+
+  // The first match of the spelled-out and accent-less forms is the German word.
+  struct Case {
+    const char* typo;
+    const char* want;
+  } cases[] = {
+      {"strasse", "stra\xE1" "e"}, {"Aepfel", "\x84pfel"}, {"mude", "m\x81" "de"},
+      {"tahl", "zahl"},
+  };
+  for (const auto& c : cases) {
+    const auto& found = german.Find(c.typo, words::kDefaultExactness);
+    ASSERT_FALSE(found.empty()) << c.typo;
+    EXPECT_EQ(index.Spelling(found[0].id), c.want) << c.typo;
+  }
+}
