@@ -148,6 +148,7 @@ class WaylandBackend final : public Backend {
   std::atomic<bool> observing_{false};
   std::atomic<bool> locked_{false};
   std::atomic<HWND> focus_{0};
+  std::atomic<bool> threadDone_{false};  // the Wayland thread has ended
 
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
@@ -337,6 +338,7 @@ HookError WaylandBackend::Start(HookSink* sink) {
   wake_ = platform::UniqueFd(fd);
   chordThread_ = std::make_unique<ChordThread>(sink);
   running_.store(true);
+  threadDone_.store(false);
   thread_ = std::thread([this] { ThreadMain(); });
   return HookError::kNone;
 }
@@ -388,8 +390,12 @@ HookError WaylandBackend::RunOnThread(std::function<HookError()> fn) {
   }
   const uint64_t one = 1;
   (void)!write(wake_.get(), &one, sizeof one);
-  while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-    if (!running_.load() && !thread_.joinable()) return HookError::kNotRunning;
+  while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    // The thread ended (the compositor went away) before it took the task.
+    if (threadDone_.load() && result.wait_for(std::chrono::milliseconds(0)) !=
+                                  std::future_status::ready)
+      return HookError::kNotRunning;
+  }
   return result.get();
 }
 
@@ -445,7 +451,8 @@ void WaylandBackend::ThreadMain() {
     focus_.store(0);
     running_.store(false);
   }
-  // Tasks still queued get their answer.
+  // Tasks still queued get their answer; later ones are refused by RunOnThread.
+  threadDone_.store(true);
   std::deque<std::function<void()>> left;
   {
     std::lock_guard lock(tasksMu_);
@@ -564,7 +571,11 @@ void WaylandBackend::Observe(const DesktopKey& key, uint32_t time) {
 
 void WaylandBackend::OnKey(uint32_t time, uint32_t key, uint32_t state) {
   const uint32_t keycode = key + 8;
-  if (keycode > 255 || !vkbd_) return;
+  if (keycode > 255) {
+    // Beyond the key tables (no scan code, no character): handed on, not observed.
+    zwp_virtual_keyboard_v1_key(vkbd_, time, key, state);
+    return;
+  }
   const bool release = state == kKeyReleased;
   const bool repeat = !release && keysDown_.test(keycode);
   keysDown_.set(keycode, !release);
