@@ -375,6 +375,63 @@ TEST_F(WaylandHookTest, SecondInputMethodOnTheSeatIsAClearError) {
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
+// The grab's keymap decides: on a German keyboard y and z swap, ü and ß are keys of their
+// own, @ is AltGr+Q; keys decode to the same characters the program gets, and a played ß
+// and @ take their German keys.
+TEST(WaylandHookLayouts, GermanKeyboardDecodesAndPlaysItsOwnKeys) {
+  SwayDesktop desktop;
+  std::string why;
+  ASSERT_TRUE(desktop.Start(WL_USER, "de", &why)) << why;
+  setenv("WAYLAND_DISPLAY", desktop.Socket().c_str(), 1);
+  unsetenv("ORTHOVIGIL_HOOK");
+  unsetenv("DISPLAY");
+  TempDir dir;
+  const std::filesystem::path file = dir.File("typed.txt");
+  Process foot;
+  ASSERT_TRUE(desktop.StartFocused({"foot", "-T", "Deutsch", "sh", "-c",
+                                    "exec cat > '" + file.string() + "'"},
+                                   {}, "Deutsch", &foot));
+  const HAB hab = WinInitialize(0);
+  const HMQ hmq = WinCreateMsgQueue(hab, 0);
+  ASSERT_TRUE(WinRegisterClass(hab, "WaylandLayoutWindow", ObjectProc, 0, 0));
+  const HWND object = WinCreateWindow(HWND_OBJECT, "WaylandLayoutWindow", nullptr, 0, 0, 0, 0,
+                                      0, 0, HWND_TOP, 1, nullptr, nullptr);
+  ASSERT_EQ(LoadHookProc(hab, object, object, 0), 1u);
+  SetHookCodePage(CP_850);
+  ASSERT_TRUE(desktop.User("type Grüße zy a@b gross"));
+  std::string seen;
+  QMSG q;
+  (void)WinStartTimer(hab, object, 1, 10);
+  const auto deadline = After(20000);
+  while (seen.size() < 18 && std::chrono::steady_clock::now() < deadline &&
+         WinGetMsg(hab, &q, 0, 0, 0))
+    if (q.msg == UM_KEYSTROKE && (q.mp1 & KC_CHAR)) seen += static_cast<char>(Char(q.mp2));
+  EXPECT_EQ(seen, "Gr\x81\xE1" "e zy a@b gross") << "code page 850";
+
+  // "gross" becomes "groß" by keys (foot reports no text to the input method).
+  std::vector<QMSG> queue{QMSG{}};
+  for (int k = 0; k < 2; ++k) {
+    queue.push_back(Key(KC_SCANCODE | 0x1000, 0x0E, 0x08));
+    queue.push_back(Key(KC_SCANCODE | KC_KEYUP | 0x1100, 0x0E, 0x08));
+  }
+  queue.push_back(Key(KC_SCANCODE, 0, 0xE1));  // ß in code page 850
+  queue.push_back(Key(KC_SCANCODE | KC_KEYUP | 0x100, 0, 0xE1));
+  queue.push_back(Key(KC_SCANCODE, 0, '@'));
+  queue.push_back(Key(KC_SCANCODE | KC_KEYUP | 0x100, 0, '@'));
+  UpdateQmsg(queue.data(), static_cast<ULONG>(queue.size()), 0);
+  ASSERT_EQ(LoadMsgInputHook(hab), 1u);
+  bool done = false;
+  while (!done && std::chrono::steady_clock::now() < deadline && WinGetMsg(hab, &q, 0, 0, 0))
+    done = q.msg == UM_PLAYBACKDONE;
+  ASSERT_TRUE(done);
+  ASSERT_TRUE(desktop.User("type \\n"));
+  EXPECT_TRUE(PollUntil([&] { return ReadFile(file) == "Grüße zy a@b groß@\n"; }, After(20000)))
+      << "got \"" << ReadFile(file) << "\"";
+  UnLoadHookProc(hab, 1, 1);
+  WinDestroyMsgQueue(hmq);
+  WinTerminate(hab);
+}
+
 // Without a wlroots compositor: weston offers no input method. The checker says so once and
 // checks the X11 programs (an Xvfb stands in for XWayland).
 TEST(WaylandHookErrors, NoInputMethodFallsBackToX11) {
