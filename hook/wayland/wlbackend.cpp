@@ -41,6 +41,9 @@ using platform::DesktopKey;
 
 constexpr ULONG kKeysUpWaitMs = 1000;  // longest wait for the user's keys to go up before a
                                        // playback (else nothing is typed)
+// A text field's state is trusted once it has not changed for this long (GTK may report
+// the state of a key's event before the key's text).
+constexpr std::int32_t kFieldQuietMs = 250;
 constexpr uint32_t kKeyPressed = 1;    // wl_keyboard key states
 constexpr uint32_t kKeyReleased = 0;
 
@@ -106,6 +109,8 @@ class WaylandBackend final : public Backend {
   }
   void OnDone() {
     ++doneCount_;
+    keysSinceDone_ = 0;
+    lastFieldChange_ = MonotonicMs();
     imActive_ = pendingActive_;
     haveSurrounding_ = pendingActive_ && pendingSurrounding_;
     surrounding_ = pendingText_;
@@ -171,6 +176,9 @@ class WaylandBackend final : public Backend {
   std::string surrounding_;      // the focused field's text around the cursor (UTF-8)
   uint32_t cursor_ = 0, anchor_ = 0;  // byte offsets in surrounding_
   uint32_t doneCount_ = 0;       // serial of the next commit
+  int keysSinceDone_ = 0;        // keys forwarded to an active field since its last state:
+                                 // while not 0 its surrounding text may be stale
+  ULONG lastFieldChange_ = 0;    // MonotonicMs of the field's last state or key
 
   // Keyboard (Wayland thread).
   bool hasKeyboard_ = false;
@@ -473,9 +481,16 @@ void WaylandBackend::Timers() {
     repeatTime_ += step;
   }
   if (phase_ == Phase::kWaiting) {
-    if (keysDown_.none()) {
+    // Played once every key is up and the field has reported the text those keys made
+    // (else, at the deadline, the text is not trusted: keys are played instead).
+    const bool expired = static_cast<std::int32_t>(now - phaseDeadline_) >= 0;
+    // GTK may report the state of a key's event before the key's text: the field must also
+    // have been quiet a while.
+    const bool settled = keysSinceDone_ == 0 &&
+                         static_cast<std::int32_t>(now - lastFieldChange_) >= kFieldQuietMs;
+    if (keysDown_.none() && (!imActive_ || settled || expired)) {
       Play();
-    } else if (static_cast<std::int32_t>(now - phaseDeadline_) >= 0) {
+    } else if (expired) {
       std::fprintf(stderr, "vighook: nothing was typed: a key was still held down\n");
       EndPlayback(nullptr);
     }
@@ -593,6 +608,10 @@ void WaylandBackend::OnKey(uint32_t time, uint32_t key, uint32_t state) {
     return;
   }
   zwp_virtual_keyboard_v1_key(vkbd_, time, key, release ? kKeyReleased : kKeyPressed);
+  if (!release && imActive_ && !keyboard_.IsModifierKey(keycode)) {
+    ++keysSinceDone_;
+    lastFieldChange_ = MonotonicMs();
+  }
   if (!release && keyboard_.Repeats(keycode) && repeatRate_ > 0) {
     repeatKey_ = keycode;
     repeatAt_ = MonotonicMs() + static_cast<ULONG>(repeatDelay_);
@@ -729,7 +748,10 @@ void WaylandBackend::Play() {
 // whose text before the cursor is known: exact, whatever the keyboard. False (and nothing
 // done) when the field or the keys do not allow it.
 bool WaylandBackend::PlayThroughInputMethod(const std::vector<PlayKey>& keys) {
-  if (!imActive_ || !haveSurrounding_ || cursor_ != anchor_ || cursor_ > surrounding_.size())
+  if (!imActive_ || !haveSurrounding_ || keysSinceDone_ != 0 ||
+      static_cast<std::int32_t>(MonotonicMs() - lastFieldChange_) < kFieldQuietMs ||
+      cursor_ != anchor_ ||
+      cursor_ > surrounding_.size())
     return false;
   std::size_t backspaces = 0;
   std::string text;

@@ -397,7 +397,7 @@ TEST(WaylandHookLayouts, GermanKeyboardDecodesAndPlaysItsOwnKeys) {
   const HWND object = WinCreateWindow(HWND_OBJECT, "WaylandLayoutWindow", nullptr, 0, 0, 0, 0,
                                       0, 0, HWND_TOP, 1, nullptr, nullptr);
   ASSERT_EQ(LoadHookProc(hab, object, object, 0), 1u);
-  SetHookCodePage(CP_850);
+  SetHookCodePage(850);
   ASSERT_TRUE(desktop.User("type Grüße zy a@b gross"));
   std::string seen;
   QMSG q;
