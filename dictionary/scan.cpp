@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reading every entry of a tree file in order, straight from its bytes: the header, then the
-// leaf chain from the first leaf to the last. The dictionary engine loads its index this way
-// (one read of the file, no page cache). Each leaf is checked as the library checks a node it
-// reads; a chain that is longer than the file, ends early or goes out of order is damage.
+// Reading every entry of a tree file in order, straight from its bytes: the header, the
+// shape of the tree above its leaves, then the leaf chain from the first leaf to the last.
+// The dictionary engine loads its index this way (one read of the file, no page cache).
+// Each page is checked as the library checks a node it reads; a chain that is longer than
+// the file, ends early or goes out of order is damage. The full check (keys against their
+// separators, the free list) stays with the checker (check.cpp).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "dictionary/treefile.h"
 #include "dictionary/treeint.h"
@@ -52,6 +55,44 @@ bool ReadWholeFile(const std::string& name, std::string* out) {
   return true;
 }
 
+namespace {
+
+// The shape of the tree from the root down to its leaves, one level at a time: every node
+// above the leaves is a sound internal node, each level is chained through prev/next in
+// exactly the order of its parents' child links (invariant (8)), and after `height` levels
+// come the leaves (invariant (3)), the first and last of them the header's. Only the pages
+// above the leaves are read here, a few per hundred of the file; the leaf scan checks each
+// leaf and that its chain runs through *leaves (the leaf pages in order) exactly.
+bool ShapeSound(const uint8_t* d, int32_t p, int32_t highest, int32_t root, int32_t height, int32_t first,
+                int32_t last, std::vector<int32_t>* leaves) {
+  if (root < 1 || root > highest || height < 1 || height > internal::kMaxHeight) return false;
+  std::vector<int32_t> level{root}, below;
+  for (int32_t depth = 1; depth < height; ++depth) {
+    for (size_t i = 0; i < level.size(); ++i) {
+      const int32_t page = level[i];
+      if (page < 1 || page > highest) return false;
+      const uint8_t* pd = d + static_cast<size_t>(page) * static_cast<size_t>(p);
+      if (!internal::NodeSound(pd, p, highest)) return false;
+      const Node n{const_cast<uint8_t*>(pd), p};
+      if (n.IsLeaf() || n.Count() < 0) return false;
+      if (n.Prev() != (i == 0 ? 0 : level[i - 1]) || n.Next() != (i + 1 == level.size() ? 0 : level[i + 1])) {
+        return false;
+      }
+      below.push_back(n.Leftmost());
+      for (int32_t k = 0; k < n.Entries(); ++k) below.push_back(n.Child(k));
+      // More pages than the file holds: a loop in the child links.
+      if (below.size() > static_cast<size_t>(highest)) return false;
+    }
+    level.swap(below);
+    below.clear();
+  }
+  if (level.front() != first || level.back() != last) return false;
+  *leaves = std::move(level);
+  return true;
+}
+
+}  // namespace
+
 TreeScanError ScanTreeBytes(std::string_view bytes, const TreeEntryFn& entry) {
   const auto* d = reinterpret_cast<const uint8_t*>(bytes.data());
   if (bytes.size() < 32) return TreeScanError::kDamaged;
@@ -63,6 +104,8 @@ TreeScanError ScanTreeBytes(std::string_view bytes, const TreeEntryFn& entry) {
   if (highest < 0 || static_cast<size_t>(highest) + 1 > bytes.size() / static_cast<size_t>(p)) return TreeScanError::kDamaged;
   if (root == 0) return (height == 0) ? TreeScanError::kNone : TreeScanError::kDamaged;
   if (first < 1 || first > highest || last < 1 || last > highest) return TreeScanError::kDamaged;
+  std::vector<int32_t> leaves;
+  if (!ShapeSound(d, p, highest, root, height, first, last, &leaves)) return TreeScanError::kDamaged;
   int32_t page = first;
   int32_t previous = 0;
   int32_t visited = 0;
@@ -70,6 +113,10 @@ TreeScanError ScanTreeBytes(std::string_view bytes, const TreeEntryFn& entry) {
   int prev_data = -1;
   while (page != 0) {
     if (page < 1 || page > highest || ++visited > highest) return TreeScanError::kDamaged;
+    // The chain runs through the leaves the tree above them names, in their order.
+    if (static_cast<size_t>(visited) > leaves.size() || leaves[static_cast<size_t>(visited) - 1] != page) {
+      return TreeScanError::kDamaged;
+    }
     uint8_t* pd = const_cast<uint8_t*>(d) + static_cast<size_t>(page) * static_cast<size_t>(p);
     if (!internal::NodeProblem(pd, p, highest).empty()) return TreeScanError::kDamaged;
     const Node n{pd, p};
@@ -90,6 +137,7 @@ TreeScanError ScanTreeBytes(std::string_view bytes, const TreeEntryFn& entry) {
     if (n.Next() == 0 && page != last) return TreeScanError::kDamaged;
     page = n.Next();
   }
+  if (static_cast<size_t>(visited) != leaves.size()) return TreeScanError::kDamaged;
   return TreeScanError::kNone;
 }
 

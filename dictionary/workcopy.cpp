@@ -19,6 +19,23 @@ std::string FolderOf(const std::string& path) {
   return p.has_parent_path() ? p.parent_path().string() : std::string(".");
 }
 
+std::string ReplaceTarget(const std::string& path) {
+  std::filesystem::path current(path);
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, ec))) return current.string();
+    const std::filesystem::path target = std::filesystem::read_symlink(current, ec);
+    if (ec) return current.string();
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return path;
+}
+
+bool MayReplace(const std::string& target) {
+  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) return false;
+  return ::access(FolderOf(target).c_str(), W_OK | X_OK) == 0;
+}
+
 std::string WorkingCopyName(const std::string& path, std::string_view mark) {
   return path + std::string(mark) + std::to_string(::getpid());
 }

@@ -14,6 +14,17 @@ namespace dictionary {
 // The folder a path names its file in ("." for a bare name).
 std::string FolderOf(const std::string& path);
 
+// The file that a replacement of path must land on: path with every symbolic link on its
+// last component followed (relative targets taken from the link's own folder), so that a
+// rename replaces the linked file and the link stays. path itself when it is no link, does
+// not exist, or the links go round more than 40 times.
+std::string ReplaceTarget(const std::string& path);
+
+// True when this process may replace target by rename: the file itself, when it exists, is
+// writable, and so is its folder. A file the user may not write is never replaced, even in a
+// folder the user may write. errno tells why not.
+bool MayReplace(const std::string& target);
+
 // The working copy's name for this process: path + mark + pid.
 std::string WorkingCopyName(const std::string& path, std::string_view mark);
 

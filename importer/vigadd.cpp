@@ -50,27 +50,40 @@ void StartWriteBack(const std::string& path) {
   ::close(fd);
 }
 
-// Reads the whole word list in text mode (CR LF becomes LF). 0, or the errno of the failure;
-// *no_memory when the buffer could not be had.
+// Reads the whole word list in text mode (CR LF becomes LF): a regular file in one read of
+// its size, anything else (a pipe, /dev/stdin, a /proc file that says it is empty) until its
+// end. 0, or the errno of the failure (EISDIR for a folder); *no_memory when the buffer could
+// not be had.
 int ReadWordList(const char* name, std::string* text, bool* no_memory) {
-  FILE* in = std::fopen(name, "rb");
-  if (in == nullptr) return errno != 0 ? errno : ENOENT;
-  if (std::fseek(in, 0, SEEK_END) != 0) {
-    const int e = errno;
-    std::fclose(in);
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno != 0 ? errno : ENOENT;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
     return e;
   }
-  const long length = std::ftell(in);
-  std::rewind(in);
+  size_t got = 0;
+  int error = 0;
   try {
-    text->assign(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    text->assign(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0, '\0');
+    for (;;) {
+      if (got == text->size()) text->resize(got < (1 << 16) ? (1 << 16) : got * 2);
+      const ssize_t n = ::read(fd, text->data() + got, text->size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = errno;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
   } catch (const std::bad_alloc&) {
     *no_memory = true;
-    std::fclose(in);
-    return ENOMEM;
+    error = ENOMEM;
   }
-  const size_t got = length > 0 ? std::fread(text->data(), 1, static_cast<size_t>(length), in) : 0;
-  std::fclose(in);
+  ::close(fd);
+  if (error != 0) {
+    text->clear();
+    return error;
+  }
   // Drops each CR that stands before an LF, in place.
   if (std::memchr(text->data(), '\r', got) == nullptr) {
     text->resize(got);
@@ -87,8 +100,11 @@ int ReadWordList(const char* name, std::string* text, bool* no_memory) {
 
 class Run {
  public:
+  // A dictionary named through a symbolic link is replaced where the link points (the
+  // working copy lies beside that file); the link stays. Messages give the name as typed.
   Run(std::string list, std::string dictionary, bool listing)
-      : list_(std::move(list)), dictionary_(std::move(dictionary)), listing_(listing) {
+      : list_(std::move(list)), named_(std::move(dictionary)), listing_(listing) {
+    dictionary_ = ReplaceTarget(named_);
     temp_ = WorkingCopyName(dictionary_, kTempMark);
   }
   ~Run() {
@@ -102,7 +118,7 @@ class Run {
   int OpenDictionary();
   int Commit();
 
-  std::string list_, dictionary_, temp_;
+  std::string list_, named_, dictionary_, temp_;
   bool listing_;
   bool converted_ = false;
   bool temp_kept_ = false;
@@ -113,10 +129,10 @@ int Run::OpenDictionary() {
   struct stat st {};
   if (::stat(dictionary_.c_str(), &st) != 0) {
     if (errno != ENOENT) {
-      std::fprintf(stdout, "\nERROR: Unable to open dictionary file %s: %s\n", dictionary_.c_str(), std::strerror(errno));
+      std::fprintf(stdout, "\nERROR: Unable to open dictionary file %s: %s\n", named_.c_str(), std::strerror(errno));
       return kExitError;
     }
-    std::fprintf(stdout, "\nOrthovigil dictionary not found - creating %s\n", dictionary_.c_str());
+    std::fprintf(stdout, "\nOrthovigil dictionary not found - creating %s\n", named_.c_str());
     handle_ = TreeCreate(temp_, nullptr, 512);
     if (handle_ == TreeHandle::kNone) {
       std::fprintf(stdout, "\nERROR: Unable to creat dictionary file\n");
@@ -124,8 +140,20 @@ int Run::OpenDictionary() {
     }
     return 0;
   }
+  if (!S_ISREG(st.st_mode)) {
+    std::fprintf(stdout, "\nERROR: Unable to open dictionary file %s: not a regular file; it is left as it is\n",
+                 named_.c_str());
+    return kExitError;
+  }
+  // The file itself must be writable: a folder the user may write does not make a dictionary
+  // the user may not write replaceable.
+  if (!MayReplace(dictionary_)) {
+    std::fprintf(stdout, "\nERROR: Unable to open dictionary file %s: %s; it is left as it is\n", named_.c_str(),
+                 std::strerror(errno));
+    return kExitError;
+  }
   if (!CopyFile(dictionary_, temp_)) {
-    std::fprintf(stdout, "\nERROR: Unable to open dictionary file %s: %s\n", dictionary_.c_str(), std::strerror(errno));
+    std::fprintf(stdout, "\nERROR: Unable to open dictionary file %s: %s\n", named_.c_str(), std::strerror(errno));
     return kExitError;
   }
   handle_ = TreeOpen(temp_, true, nullptr);
@@ -136,7 +164,7 @@ int Run::OpenDictionary() {
                           : (e.errorcode == TreeErrorCode::kCheckWord || e.errorcode == TreeErrorCode::kCorrupt
                                  ? "its header is damaged"
                                  : ToText(e.errorcode));
-    std::fprintf(stdout, "\nERROR: Unable to open dictionary file %s: %s; it is left as it is\n", dictionary_.c_str(), why);
+    std::fprintf(stdout, "\nERROR: Unable to open dictionary file %s: %s; it is left as it is\n", named_.c_str(), why);
     return kExitError;
   }
   return 0;
@@ -147,11 +175,11 @@ int Run::Commit() {
   const std::vector<std::string> findings = CheckTreeFile(temp_);
   if (!findings.empty()) {
     std::fprintf(stderr, "\nERROR: the updated dictionary failed its check (%s); %s is left as it was\n",
-                 findings.front().c_str(), dictionary_.c_str());
+                 findings.front().c_str(), named_.c_str());
     return kExitError;
   }
   if (!SyncPath(temp_, false) || ::rename(temp_.c_str(), dictionary_.c_str()) != 0) {
-    std::fprintf(stderr, "\nERROR: Unable to replace dictionary file %s: %s\n", dictionary_.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "\nERROR: Unable to replace dictionary file %s: %s\n", named_.c_str(), std::strerror(errno));
     return kExitError;
   }
   temp_kept_ = true;
@@ -184,24 +212,26 @@ int Run::Main() {
     std::fprintf(stdout, "\nERROR: Unable to init btree file\n");
     return kExitError;
   }
+  // The word list is read before the dictionary is touched: a list that cannot be read
+  // leaves no trace (no "creating" message, no file).
+  std::string text;
+  bool no_memory = false;
+  if (const int e = ReadWordList(list_.c_str(), &text, &no_memory); e != 0) {
+    if (no_memory) {
+      std::fprintf(stdout, "\nERROR: Unable to allocate memory\n");
+    } else {
+      std::fprintf(stdout, "\nERROR: Unable to open input file: %s: %s\n", list_.c_str(), std::strerror(e));
+      std::fprintf(stdout, "\nerrno: %ld\n", static_cast<long>(e));
+    }
+    (void)TreeShutdown();
+    return kExitError;
+  }
   // Every path out of Main shuts the library down (closing the copy) before this ends.
   const WorkingCopyImage image(temp_);
   RemoveStaleCopies(dictionary_, kTempMark);
   if (const int rc = OpenDictionary(); rc != 0) {
     (void)TreeShutdown();
     return rc;
-  }
-  std::string text;
-  bool no_memory = false;
-  if (const int e = ReadWordList(list_.c_str(), &text, &no_memory); e != 0) {
-    if (no_memory) {
-      std::fprintf(stdout, "\nERROR: Unable to allocate memory");
-    } else {
-      std::fprintf(stdout, "\nERROR: Unable to open input file: %s\n", list_.c_str());
-      std::fprintf(stdout, "\nerrno: %ld\n", static_cast<long>(e));
-    }
-    (void)TreeShutdown();
-    return kExitError;
   }
   if (importer::IsUtf8WithNonAscii(text)) {
     importer::Utf8To850InPlace(text);
@@ -234,8 +264,6 @@ int Run::Main() {
       return kExitError;
     }
   }
-  std::fprintf(stdout, "Total number of unique words in %s was %lu", list_.c_str(), added);
-  std::fflush(stdout);
   const int closed = TreeClose(handle_);
   if (closed != 1) {
     std::fprintf(stderr, "\n");
@@ -243,10 +271,12 @@ int Run::Main() {
   }
   const int shut = TreeShutdown();
   if (closed != 1 || shut != 1) {
-    std::fprintf(stderr, "\nERROR: the dictionary could not be written; %s is left as it was\n", dictionary_.c_str());
+    std::fprintf(stderr, "\nERROR: the dictionary could not be written; %s is left as it was\n", named_.c_str());
     return kExitError;
   }
+  // The total is only told for words that are in the dictionary now.
   if (Commit() != 0) return kExitError;
+  std::fprintf(stdout, "Total number of unique words in %s was %lu", list_.c_str(), added);
   return failed_inserts > 0 ? kExitError : 0;
 }
 

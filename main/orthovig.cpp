@@ -13,6 +13,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -35,6 +36,7 @@
 #include "main/check/startahead.h"
 #include "main/check/wordsengine.h"
 #include "main/core/startuptrace.h"
+#include "main/core/windowrules.h"
 #include "main/matchdlg/matchdlg.h"
 #include "main/notebook/notebook.h"
 #include "main/notebook/strings.h"
@@ -58,6 +60,13 @@ void DeregisterThread() { t_registration.reset(); }
 // Runs f on the GUI thread later; callable from any thread.
 void OnGuiThread(std::function<void()> f) {
   QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection);
+}
+
+// The desktop's bell (the X bell), rung on the GUI thread: without an audio device the
+// beeps of the checking and sound threads ring it, not a terminal that may not exist.
+bool DesktopBell(ULONG, ULONG) {
+  OnGuiThread([] { QApplication::beep(); });
+  return true;
 }
 
 std::string ProgramFolder() {
@@ -113,12 +122,18 @@ int main(int argc, char** argv) {
   }
   checker.setup.threadStart = RegisterThread;
   checker.setup.threadEnd = DeregisterThread;
+  // The diagnostic lines ("codepage is 850", ...) go to the log of /log only.
+  checker.setup.trace = [log = HasLogOption(argc, argv)](const char* line) {
+    if (!log) return;
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+  };
   checker.setup.showMessageBox = [](const char* title, const char* text) {
     std::string t(title), m(text);
     OnGuiThread([t, m] { ui::ShowBox(nullptr, t, m, ui::BoxIcon::kExclamation); });
   };
   checker.setup.beep = [](ULONG freq, ULONG ms) {
-    static BeepOutput output(SystemAudioBackends, {});  // the checking thread's own
+    static BeepOutput output(SystemAudioBackends, DesktopBell);  // the checking thread's own
     const BeepStep step{freq, ms};
     output.Play(std::span<const BeepStep>(&step, 1));
   };
@@ -150,6 +165,7 @@ int main(int argc, char** argv) {
       std::string t(title), m(text);
       OnGuiThread([t, m] { ui::ShowBox(nullptr, t, m, ui::BoxIcon::kInformation); });
     };
+    sound.bell = DesktopBell;
     sound.threadStart = RegisterThread;
     sound.threadEnd = DeregisterThread;
     SetSoundServerSetup(std::move(sound));
@@ -190,8 +206,14 @@ int main(int argc, char** argv) {
     }
     context.registerBubbleHelp = registerBubble;
     context.deregisterBubbleHelp = deregisterBubble;
-    return RunSettingsNotebook(owner, *checker.setup.settings, context) ? 1 : 0;
+    // The notebook edits a copy; OK hands it to the checking thread between two keys.
+    Settings edited = *checker.setup.settings;
+    if (!RunSettingsNotebook(owner, edited, context)) return 0;
+    HandOverSettings(checker, edited);
+    return 1;
   };
+  s.handOverSettings = [&checker](const Settings& edited) { HandOverSettings(checker, edited); };
+  s.bubbleShown = [] { return vigbbhlp::QueryBubbleState().shown; };
   s.runAbout = [&info](QWidget* owner) { (void)about::ShowProductInformation(owner, info); };
   s.loadBubbleHelp = registerBubble;
   s.unloadBubbleHelp = deregisterBubble;

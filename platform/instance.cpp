@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -44,6 +45,17 @@ Table& Blocks() {
   return *table;
 }
 
+// Writes "PID PROGRAM" into the lock file, so that a process refused the name can say who
+// holds it.
+void WriteHolder(int fd) {
+  char exe[4096] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string program = n > 0 ? std::string(exe, static_cast<std::size_t>(n)) : std::string();
+  program = program.substr(program.rfind('/') + 1);
+  const std::string line = std::to_string(::getpid()) + " " + program + "\n";
+  if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, line.data(), line.size(), 0);
+}
+
 // Takes the lock file at path. Returns 0, ERROR_ALREADY_EXISTS or ERROR_ACCESS_DENIED.
 ULONG TakeLock(const std::string& path, UniqueFd* held) {
   for (;;) {
@@ -58,6 +70,7 @@ ULONG TakeLock(const std::string& path, UniqueFd* held) {
     if (::fstat(fd.get(), &locked) != 0) return ERROR_ACCESS_DENIED;
     if (::stat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
         named.st_ino == locked.st_ino) {
+      WriteHolder(fd.get());
       *held = std::move(fd);
       return NO_ERROR;
     }
@@ -88,6 +101,27 @@ ULONG DosAllocSharedMem(void** ppb, const char* name, ULONG size, ULONG /*flags*
   table.byAddress.emplace(address, std::move(block));
   *ppb = address;
   return NO_ERROR;
+}
+
+std::string NamedBlockHolder(const char* name) {
+  std::string path;
+  if (NamedObjectPath(name, "SHAREMEM", "shm", &path) != NO_ERROR) return {};
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid()) return {};
+  char text[512] = {};
+  const ssize_t n = ::read(fd.get(), text, sizeof text - 1);
+  if (n <= 0) return {};
+  std::string line(text, static_cast<std::size_t>(n));
+  line = line.substr(0, line.find('\n'));
+  const std::size_t space = line.find(' ');
+  if (space == std::string::npos || space == 0 || space + 1 >= line.size()) return {};
+  const std::string pid = line.substr(0, space);
+  if (pid.find_first_not_of("0123456789") != std::string::npos) return {};
+  std::string program = line.substr(space + 1);
+  for (char& c : program) {
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';  // a line of text, whatever the name
+  }
+  return program + " (process " + pid + ")";
 }
 
 ULONG DosGetNamedSharedMem(void** ppb, const char* name, ULONG /*flags*/) {

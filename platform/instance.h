@@ -9,6 +9,8 @@
 // use, not what the block holds.
 #pragma once
 
+#include <string>
+
 #include "platform/doserror.h"
 #include "platform/types.h"
 
@@ -41,5 +43,10 @@ inline constexpr ULONG OBJ_GIVEABLE = 0x0200;
 // last one frees the bytes and releases the name. Returns 0 or ERROR_INVALID_ADDRESS (487)
 // for a pointer that is not the start of a live block. Any thread.
 [[nodiscard]] ULONG DosFreeMem(void* pb);
+
+// Who holds a named block: "PROGRAM (process PID)", PROGRAM the base name of the holder's
+// executable, which the holder writes into its lock file when it takes the name. Empty when
+// nobody holds it or it cannot be told (a holder still writing). Any thread.
+[[nodiscard]] std::string NamedBlockHolder(const char* name);
 
 }  // namespace platform

@@ -121,8 +121,9 @@ bool UsableName(const std::string& name) {
   return Pool(RXSHV_SYFET, name, value);
 }
 
-// The exactness argument: omitted or empty means the default; otherwise a whole number
-// 0..65535, blanks around it allowed. Returns false for anything else.
+// The exactness argument: omitted or empty means the default; otherwise a REXX number whose
+// value is a whole number 0..65535 ("75", " 80 ", "75.0", "+75", "7.5E1"), blanks around it
+// and after its sign allowed. Returns false for anything else (such as "7.5" or "high").
 bool ParseExactness(const RXSTRING& arg, std::uint16_t& exactness) {
   if (!Given(arg)) {
     exactness = kDefaultExactness;
@@ -130,16 +131,80 @@ bool ParseExactness(const RXSTRING& arg, std::uint16_t& exactness) {
   }
   std::string_view text(arg.strptr, arg.strlength);
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  if (text.empty() || text.size() > 5) return false;
-  unsigned long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned long>(c - '0');
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto trim = [&](std::string_view& t) {
+    while (!t.empty() && blank(t.front())) t.remove_prefix(1);
+    while (!t.empty() && blank(t.back())) t.remove_suffix(1);
+  };
+  trim(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+    trim(text);
   }
-  if (value > 0xFFFF) return false;
+  // The mantissa's digits without its period, and how many of them stand after the period.
+  std::string digits;
+  long fraction = 0;
+  bool period = false;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    if (digit(text[i])) {
+      digits += text[i];
+      if (period) ++fraction;
+    } else if (text[i] == '.' && !period) {
+      period = true;
+    } else {
+      break;
+    }
+  }
+  if (digits.empty() || digits.size() > 400) return false;
+  long exponent = 0;
+  if (i < text.size()) {
+    if (text[i] != 'e' && text[i] != 'E') return false;
+    ++i;
+    bool exponent_negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) exponent_negative = text[i++] == '-';
+    if (i == text.size() || text.size() - i > 9) return false;
+    for (; i < text.size(); ++i) {
+      if (!digit(text[i])) return false;
+      exponent = exponent * 10 + (text[i] - '0');
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  // value = digits * 10^(exponent - fraction): whole when every digit below the units is 0.
+  const long shift = exponent - fraction;
+  unsigned long value = 0;
+  const long units = static_cast<long>(digits.size()) + shift;  // digits above the point
+  for (long k = 0; k < static_cast<long>(digits.size()); ++k) {
+    const int d = digits[static_cast<std::size_t>(k)] - '0';
+    if (k >= units) {
+      if (d != 0) return false;  // a fraction
+      continue;
+    }
+    value = value * 10 + static_cast<unsigned long>(d);
+    if (value > 0xFFFF) return false;
+  }
+  for (long k = static_cast<long>(digits.size()); k < units; ++k) {
+    if (value == 0) break;  // zeros stay zero, however large the exponent
+    value *= 10;
+    if (value > 0xFFFF) return false;
+  }
+  if (negative && value != 0) return false;
   exactness = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+// True when name (without the period that may end it) is a REXX symbol that can name a stem:
+// letters, digits and . ! ? _ (and Regina's @ # $), not starting with a digit or a period.
+bool StemSymbol(std::string_view name) {
+  if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  if (name.empty() || (name.front() >= '0' && name.front() <= '9') || name.front() == '.') return false;
+  for (char c : name) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool other = (c >= '0' && c <= '9') || std::strchr(".!?_@#$", c) != nullptr;
+    if (!letter && !other) return false;
+  }
   return true;
 }
 
@@ -175,9 +240,10 @@ APIRET Guarded(Body body) noexcept {
 }
 
 APIRET OpenDictionary(ULONG argc, PRXSTRING argv, PRXSTRING result) {
-  if (argc < 3 || !Given(argv[0]) || !Given(argv[1]) || RXZEROLENSTRING(argv[2])) {
-    return kIncorrectCall;
-  }
+  // Three arguments; a fourth only when it is omitted or empty, which is how a program omits
+  // the third (Regina drops omitted arguments at the end of a call).
+  if (argc < 3 || argc > 4 || (argc == 4 && RXSTRLEN(argv[3]) != 0)) return kIncorrectCall;
+  if (!Given(argv[0]) || !Given(argv[1]) || RXZEROLENSTRING(argv[2])) return kIncorrectCall;
   for (int i = 0; i < 3; ++i) {
     if (!Fits(argv[i], kMaxArgument)) return kIncorrectCall;
   }
@@ -216,6 +282,7 @@ APIRET CloseDictionary(ULONG argc, PRXSTRING result) {
 APIRET MatchWord(ULONG argc, PRXSTRING argv, PRXSTRING result) {
   if (argc != 3 || !Given(argv[0]) || !Fits(argv[0], kMaxArgument)) return kIncorrectCall;
   if (!Given(argv[2]) || !Fits(argv[2], kMaxStem)) return kIncorrectCall;
+  if (!StemSymbol(std::string_view(argv[2].strptr, argv[2].strlength))) return kIncorrectCall;
   std::uint16_t exactness = 0;
   if (!ParseExactness(argv[1], exactness)) return kIncorrectCall;
   char word[kBufferSize];

@@ -7,6 +7,7 @@
 #include "dictionary/words.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,8 +29,10 @@
 
 #include "dictionary/treefile.h"
 #include "dictionary/wordcode.h"
+#include "dictionary/workcopy.h"
 #include "words/commonness.h"
 #include "words/engineint.h"
+#include "words/indexfile.h"
 #include "words/suggest.h"
 #include "words/userfile.h"
 #include "words/wordindex.h"
@@ -76,9 +79,8 @@ std::string SideFileBeside(const std::string& dictionary) {
 }
 
 bool Writable(const std::string& path) {
-  const std::filesystem::path p(path);
-  const std::string folder = p.has_parent_path() ? p.parent_path().string() : ".";
-  return ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
+  const std::string target = dictionary::ReplaceTarget(path);
+  return ::access(target.c_str(), F_OK) == 0 && dictionary::MayReplace(target);
 }
 
 bool Running(volatile ULONG* flag) {
@@ -124,9 +126,7 @@ void ReplaceOverlay(Session& session, std::shared_ptr<const Overlay> overlay) {
   g_generation.fetch_add(1, std::memory_order_release);
 }
 
-USHORT LoadMainIndex(const std::string& dictionary, WordIndex* index) {
-  std::string bytes;
-  if (!dictionary::ReadWholeFile(dictionary, &bytes)) return kDictMissing;
+USHORT LoadMainIndex(std::string_view bytes, WordIndex* index) {
   // About 16 bytes of file per word: the hash is made large enough at once.
   index->Reserve(bytes.size() / 16);
   std::string word;
@@ -139,38 +139,38 @@ USHORT LoadMainIndex(const std::string& dictionary, WordIndex* index) {
   return kDictOpen;
 }
 
-void Session::StartSearchBuild(std::shared_ptr<WordIndex> index, std::string side) {
-  auto state = std::make_shared<SearchBuild>();
-  state->process = static_cast<int>(::getpid());
-  build_ = state;
-  auto build = [index = std::move(index), side = std::move(side), state] {
-    bool ok = true;
-    try {
-      if (!side.empty()) (void)LoadCommonness(side, *index, nullptr, true);
-      index->BuildSearchParts();
-    } catch (...) {
-      ok = false;
-    }
-    {
-      std::lock_guard lock(state->mutex);
-      state->done = true;
-      state->ok = ok;
-    }
-    state->cv.notify_all();
-  };
-  try {
-    std::thread(build).detach();
-  } catch (const std::system_error&) {
-    build();  // no thread to be had: made here, before the open returns
-  }
-}
+void Session::PrepareSearchBuild(std::shared_ptr<SearchBuild> build) { build_ = std::move(build); }
 
 bool Session::WaitForSearch() {
   if (!build_) return true;
-  std::unique_lock lock(build_->mutex);
-  // A child forked while the build ran has no thread to finish it: nothing to search there.
-  build_->cv.wait(lock, [this] { return build_->done || build_->process != static_cast<int>(::getpid()); });
-  return build_->done && build_->ok;
+  SearchBuild& b = *build_;
+  const int me = static_cast<int>(::getpid());
+  std::unique_lock lock(b.mutex);
+  if (b.started) {
+    // A child forked while its parent built has nobody to finish the build: nothing to search.
+    if (b.process != me) return b.done && b.ok;
+    b.cv.wait(lock, [&b] { return b.done; });
+    return b.ok;
+  }
+  b.started = true;
+  b.process = me;
+  lock.unlock();
+  bool ok = true;
+  try {
+    if (!b.side.empty()) (void)LoadCommonness(b.side, *b.index, nullptr, true);
+    b.index->BuildSearchParts();
+    // The next open reads what was made here. Beside the dictionary when its folder may be
+    // written, else in the user's cache folder; a failure to write it only costs speed.
+    if (!SaveIndexFile(b.paths.beside, b.source, *b.index)) (void)SaveIndexFile(b.paths.cache, b.source, *b.index);
+  } catch (...) {
+    ok = false;
+  }
+  lock.lock();
+  b.done = true;
+  b.ok = ok;
+  lock.unlock();
+  b.cv.notify_all();
+  return ok;
 }
 
 USHORT Open(const char* dictionary, const char* user_words, const char* side_file,
@@ -181,9 +181,29 @@ USHORT Open(const char* dictionary, const char* user_words, const char* side_fil
   auto main = std::make_shared<WordIndex>();
   const std::string side = (side_file != nullptr && *side_file != '\0') ? std::string(side_file)
                                                                          : SideFileBeside(dictionary);
-  const USHORT status = LoadMainIndex(session->dictionary, main.get());
-  if (status != kDictOpen) return status;
-  session->StartSearchBuild(main, side);
+  std::string bytes;
+  struct stat st {};
+  if (!dictionary::ReadWholeFile(session->dictionary, &bytes) || ::stat(dictionary, &st) != 0) return kDictMissing;
+  auto build = std::make_shared<SearchBuild>();
+  build->source.dictionarySize = bytes.size();
+  build->source.dictionaryTime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  build->source.dictionarySum = Checksum64(bytes);
+  if (::stat(side.c_str(), &st) == 0) {
+    build->side = side;
+    build->source.commonnessSize = static_cast<std::uint64_t>(st.st_size);
+    build->source.commonnessTime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+  build->paths = IndexFilePaths(session->dictionary);
+  // A sound index file made from this very dictionary and commonness file holds everything;
+  // else the dictionary is decoded for lookups and the rest is made when a search needs it.
+  if (!LoadIndexFile(build->paths.beside, build->source, main.get()) &&
+      !LoadIndexFile(build->paths.cache, build->source, main.get())) {
+    const USHORT status = LoadMainIndex(bytes, main.get());
+    if (status != kDictOpen) return status;
+    build->index = main;
+    session->PrepareSearchBuild(std::move(build));
+  }
+  std::string().swap(bytes);
   session->main = std::move(main);
   session->dictionaryWritable = Writable(session->dictionary);
   auto overlay = std::make_shared<Overlay>();

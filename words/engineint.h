@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dictionary/words.h"
+#include "words/indexfile.h"
 #include "words/suggest.h"
 #include "words/wordindex.h"
 
@@ -25,13 +26,18 @@ struct Overlay {
   std::unordered_set<std::string> deleted;   // folded dictionary words deleted from the file
 };
 
-// The state of a session's search build, shared with the thread that makes it.
+// The state of a session's search build: made by the first caller that needs it.
 struct SearchBuild {
   std::mutex mutex;
   std::condition_variable cv;
-  bool done = false;  // guarded by mutex
-  bool ok = false;    // guarded by mutex
-  int process = 0;    // the process whose thread makes it (a forked child has no such thread)
+  bool started = false;  // guarded by mutex
+  bool done = false;     // guarded by mutex
+  bool ok = false;       // guarded by mutex
+  int process = 0;       // the process whose thread makes it (a forked child has no such thread)
+  std::shared_ptr<WordIndex> index;  // the session's main index, which the build completes
+  std::string side;                  // the commonness file; empty for none
+  IndexSource source;                // what the index file is made from
+  IndexPaths paths;                  // where the index file is written after the build
 };
 
 // One open dictionary.
@@ -44,15 +50,15 @@ struct Session {
   std::shared_ptr<const Overlay> overlay;     // guarded by the engine's state lock
 
   // The commonness side file (its classes and spellings) and the search's parts of main (its
-  // tries and sound-alike keys) are read and made after the open, on a thread of their own,
-  // while lookups already run: searches, listings and dictionary deletions wait for them.
-  // index is main, which nothing else changes until WaitForSearch has returned; side is
-  // the side file's path, empty for none. The thread is detached and holds index and its
-  // state itself: nothing ever waits for it but a search (so a close, a fork or the fault
-  // logger never hangs on it).
-  void StartSearchBuild(std::shared_ptr<WordIndex> index, std::string side);
-  // Waits until the side file is read and the search's parts are made. False when making
-  // them failed (out of memory): then there is nothing to search.
+  // tries and sound-alike keys) are read and made when the first search, listing or
+  // dictionary deletion needs them (a session that only looks words up never makes them),
+  // then written to the index file (indexfile.h) so that later opens read them whole.
+  // build->index is main, which nothing else changes until WaitForSearch has returned.
+  // A session whose main index came from the index file has no build.
+  void PrepareSearchBuild(std::shared_ptr<SearchBuild> build);
+  // Makes the search's parts on the calling thread when nobody has, else waits until the
+  // thread that does has made them. False when making them failed (out of memory): then
+  // there is nothing to search.
   bool WaitForSearch();
 
   // Searchers over main, kept between searches (each holds scratch as large as the index).
@@ -90,9 +96,9 @@ void ReplaceOverlay(Session& session, std::shared_ptr<const Overlay> overlay);
 std::mutex& ChangeMutex();
 void SetPost(PostMsgFn post);
 
-// Reads the dictionary file into index, for lookups only: the side file and the search's
-// parts are left to Session::StartSearchBuild. kDictOpen, kDictMissing or kDictDamaged.
-USHORT LoadMainIndex(const std::string& dictionary, WordIndex* index);
+// Reads the dictionary file's bytes into index, for lookups only: the side file and the
+// search's parts are left to the session's search build. kDictOpen or kDictDamaged.
+USHORT LoadMainIndex(std::string_view bytes, WordIndex* index);
 // Builds a session; the InitDictionary codes (98 comes as std::bad_alloc).
 USHORT Open(const char* dictionary, const char* user_words, const char* side_file,
             std::shared_ptr<Session>* out);

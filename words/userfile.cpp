@@ -3,28 +3,25 @@
 #include "words/userfile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <utility>
 
 #include "dictionary/wordcode.h"
+#include "dictionary/workcopy.h"
 #include "words/wordindex.h"
 
 namespace words {
 
 namespace {
 
-std::string Folder(const std::string& path) {
-  const std::filesystem::path p(path);
-  return p.has_parent_path() ? p.parent_path().string() : std::string(".");
-}
-
 bool SyncFolder(const std::string& path) {
-  const int fd = ::open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(dictionary::FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = ::fsync(fd) == 0;
   ::close(fd);
@@ -42,22 +39,60 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Reads the whole file; false when it cannot be opened (errno set) or read.
-bool ReadAll(const std::string& path, std::string* out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// An open file descriptor, closed (and so unlocked) at the end of its scope.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Opens path and takes an flock of the given kind on it. Every change of the file holds
+// LOCK_EX from before it reads until after its rename or its sync, and every read LOCK_SH,
+// so no change is made on a file another change has read or is replacing. A rewrite renames
+// a new file over the one its lock is on: whoever was waiting on the old file opens the new
+// one and waits again. -1 (errno set) when the file cannot be opened.
+int OpenLocked(const std::string& path, int flags, int kind) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    Fd fd(::open(path.c_str(), flags | O_CLOEXEC, 0644));
+    if (fd.get() < 0) return -1;
+    while (::flock(fd.get(), kind) != 0) {
+      if (errno != EINTR) return -1;
+    }
+    struct stat held {}, named {};
+    if (::fstat(fd.get(), &held) != 0) return -1;
+    if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      return fd.release();
+    }
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
+// Reads the whole of an open file from its start; false when a read fails.
+bool ReadAll(int fd, std::string* out) {
   out->clear();
   char buffer[1 << 14];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
+    if (n < 0) return false;
+    if (n == 0) return true;
     out->append(buffer, static_cast<std::size_t>(n));
+    at += n;
   }
-  ::close(fd);
-  return ok;
 }
 
 // The line's word: without a final CR.
@@ -74,9 +109,7 @@ bool SameFolded(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool CanWrite(const std::string& path) {
-  return ::access(path.c_str(), W_OK) == 0 && ::access(Folder(path).c_str(), W_OK | X_OK) == 0;
-}
+bool CanWrite(const std::string& path) { return dictionary::MayReplace(dictionary::ReplaceTarget(path)); }
 
 }  // namespace
 
@@ -91,8 +124,9 @@ bool IsStorableWord(std::string_view word) {
 UserFileLoad LoadUserWords(const std::string& path) {
   UserFileLoad load;
   std::string text;
-  if (!ReadAll(path, &text)) {
-    if (errno != ENOENT) return load;
+  Fd held(OpenLocked(path, O_RDONLY, LOCK_SH));
+  if (held.get() < 0 || !ReadAll(held.get(), &text)) {
+    if (held.get() >= 0 || errno != ENOENT) return load;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return load;
     const bool synced = ::fsync(fd) == 0;
@@ -117,63 +151,77 @@ UserFileLoad LoadUserWords(const std::string& path) {
     }
     load.words.emplace_back(word);
   }
+  held.reset();
   load.status = CanWrite(path) ? UserFileStatus::kWritable : UserFileStatus::kReadOnly;
   return load;
 }
 
 bool AppendUserWord(const std::string& path, std::string_view word) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  std::string line;
+  const Fd fd(OpenLocked(path, O_RDWR | O_APPEND | O_CREAT, LOCK_EX));
+  if (fd.get() < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+  if (::fstat(fd.get(), &st) != 0) return false;
+  std::string line;
+  if (st.st_size > 0) {
     char last = '\n';
-    if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') line.push_back('\n');
+    if (::pread(fd.get(), &last, 1, st.st_size - 1) != 1) return false;
+    if (last != '\n') line.push_back('\n');
   }
   line.append(word);
   line.push_back('\n');
-  bool ok = WriteAll(fd, line.data(), line.size());
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  return ok;
+  if (WriteAll(fd.get(), line.data(), line.size()) && ::fsync(fd.get()) == 0) return true;
+  // A full disk, a quota or an I/O error: whatever part of the line got written goes again,
+  // so that no fragment of the word is read back as a word after a restart.
+  const int saved = errno;
+  while (::ftruncate(fd.get(), st.st_size) != 0 && errno == EINTR) {
+  }
+  (void)::fsync(fd.get());
+  errno = saved;
+  return false;
 }
 
 bool RemoveUserWord(const std::string& path, std::string_view word, std::size_t* removed) {
   *removed = 0;
+  // Through a symbolic link the linked file is replaced; the link stays.
+  const std::string target = dictionary::ReplaceTarget(path);
+  const Fd held(OpenLocked(target, O_RDONLY, LOCK_EX));
+  if (held.get() < 0) return false;
   std::string text;
-  if (!ReadAll(path, &text)) return false;
+  if (!ReadAll(held.get(), &text)) return false;
   std::string kept;
   kept.reserve(text.size());
-  std::size_t start = 0;
+  std::size_t start = 0, taken = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     const bool has_newline = end != std::string::npos;
     if (!has_newline) end = text.size();
     const std::string_view line = std::string_view(text).substr(start, end - start);
     if (SameFolded(LineWord(line), word)) {
-      ++*removed;
+      ++taken;
     } else {
       kept.append(line);
       if (has_newline) kept.push_back('\n');
     }
     start = end + 1;
   }
-  if (*removed == 0) return true;
+  if (taken == 0) return true;
+  if (!dictionary::MayReplace(target)) return false;
   struct stat st {};
-  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  const std::string temp = path + ".new";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  const mode_t mode = ::fstat(held.get(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  std::string temp = target + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, kept.data(), kept.size());
-  ok = ::fsync(fd) == 0 && ok;
+  bool ok = ::fchmod(fd, mode) == 0;
+  ok = ok && WriteAll(fd, kept.data(), kept.size());
+  ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
-    *removed = 0;
     return false;
   }
-  (void)SyncFolder(path);
+  (void)SyncFolder(target);
+  *removed = taken;
   return true;
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Deleting a word from the dictionary file. The deletion works on a copy beside the file
 // ("<name>.vigdel-<pid>"): the copy is changed through the tree library, checked, synced and
-// renamed over the file, and the folder is synced. A crash at any moment therefore leaves
-// the old file or the new one (and at most a stale copy, removed by the next deletion).
+// renamed over the file (the linked file, for a symbolic link), and the folder is synced. A
+// crash at any moment therefore leaves the old file or the new one (and at most a stale
+// copy, removed by the next deletion).
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,7 +57,11 @@ int DeleteSpellings(dictionary::TreeHandle h, std::string_view word) {
 
 }  // namespace
 
-bool DeleteFromTreeFile(const std::string& path, std::string_view word) {
+bool DeleteFromTreeFile(const std::string& named, std::string_view word) {
+  // Through a symbolic link the linked file is replaced (the copy is made beside it, on its
+  // file system); the link stays. A file the user may not write is left alone.
+  const std::string path = dictionary::ReplaceTarget(named);
+  if (!dictionary::MayReplace(path)) return false;
   dictionary::RemoveStaleCopies(path, kCopyMark);
   const int32_t page_size = PageSizeOf(path);
   if (page_size < 48 || page_size > (1 << 20)) return false;

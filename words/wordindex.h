@@ -60,6 +60,7 @@ class WordTrie {
   std::size_t MemoryBytes() const;
 
  private:
+  friend struct IndexFileAccess;  // indexfile.cpp writes and reads the members as they are
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> next_;  // chain link per word id
 };
@@ -125,6 +126,7 @@ class WordIndex {
   const WordTrie& Sounds() const { return sounds_; }
 
  private:
+  friend struct IndexFileAccess;
   std::uint32_t FindFolded(std::string_view folded, std::uint64_t hash) const;
   std::string_view FoldedOf(std::uint32_t id) const {
     return std::string_view(folded_).substr(offset_[id], length_[id]);

@@ -3,7 +3,8 @@
 # The dictionary engine beside aspell and hunspell, in one run: suggestion quality and speed
 # through each program's ispell pipe (vigcheck -a, aspell -a, hunspell -a) on the same
 # misspelling pairs; lookups on the same 1 MB of English text (vigcheck, aspell list,
-# hunspell -l); the engine's own FindWord and MatchWord rates and memory (bench_engine).
+# hunspell -l); the whole process to its first suggestion (vigcheck -a, aspell -a); the
+# engine's own FindWord and MatchWord rates and memory (bench_engine).
 # Installs nothing: a peer that is missing is left out (scripts/setup installs them).
 # Usage: bench/engine/run.sh [BUILD_DIR] [CORPUS_DIR]
 set -euo pipefail
@@ -58,6 +59,16 @@ echo
 echo "== lookups: list mode on 1 MB of English text"
 python3 "$root/bench/engine/pipes.py" list "vigcheck=$vigcheck -d $dict" \
   "${aspell_cmd/-a --master/list --master}" "hunspell -l=hunspell -l -d en_US" | sed 's/--sug-mode=normal//'
+echo
+echo "== whole process to the first suggestion (one word, 21 runs each)"
+# A copy of the dictionary of its own: the first line makes its index file (which the first
+# search of any process makes once), the second reads it.
+cp "$dict" "$work/first.dct"
+[ -r "$build/data/commonness.txt" ] && cp "$build/data/commonness.txt" "$work/commonness.txt"
+first_cmds=("vigcheck, making the index file=!rm -f $work/first.dct.vigidx=$vigcheck -a -d $work/first.dct"
+  "vigcheck, index file read=$vigcheck -a -d $work/first.dct")
+[ $have_aspell = yes ] && first_cmds+=("aspell normal=aspell -a --master=$work/wamerican.rws --sug-mode=normal")
+python3 "$root/bench/engine/firstanswer.py" 21 helo "${first_cmds[@]}"
 echo
 echo "== the engine through its exports (bench_engine)"
 "$build/bench/engine/bench_engine" "$dict" "$work/wikipedia.tsv" "$work/cspell-heldout.tsv"

@@ -78,6 +78,10 @@ inline constexpr ULONG kDialogQueueSize = 100;
 inline constexpr ULONG kObjectQueueSize = 1000;
 
 inline constexpr int kDefaultExactness = 75;
+// The slider's range: the engine's exactness range (50 loosest, 99 strictest), so that every
+// step of the slider changes the search.
+inline constexpr int kLoosestExactness = 50;
+inline constexpr int kStrictestExactness = 99;
 inline constexpr int kStemLength = 19;         // characters of the field a stem search uses
 inline constexpr int kWordFieldLimit = 64;     // characters the word field takes (the
                                                // engine's longest word)

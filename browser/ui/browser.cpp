@@ -61,8 +61,9 @@ class ModeSpinBox : public QSpinBox {
   }
 };
 
-// The slider's scale under it: ticks at 25, 50 and 75, "very inexact" at 20 and "more
-// exact" at 80, placed where the slider's arm stands for those values.
+// The slider's scale under it: ticks at 50, 75 and 99 (the engine's loosest, default and
+// strictest), "very inexact" at 55 and "more exact" at 93, placed where the slider's arm
+// stands for those values.
 class SliderScale : public QWidget {
  public:
   SliderScale(QSlider* slider, QWidget* parent) : QWidget(parent), slider_(slider) {
@@ -90,13 +91,13 @@ class SliderScale : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
-    for (int value : {25, 50, 75}) {
+    for (int value : {kLoosestExactness, kDefaultExactness, kStrictestExactness}) {
       const int x = Position(value);
       p.drawLine(x, 0, x, kTick);
     }
     const int baseline = kTick + 2 + fontMetrics().ascent();
-    DrawCentred(p, Position(20), baseline, QStringLiteral("very inexact"));
-    DrawCentred(p, Position(80), baseline, QStringLiteral("more exact"));
+    DrawCentred(p, Position(55), baseline, QStringLiteral("very inexact"));
+    DrawCentred(p, Position(93), baseline, QStringLiteral("more exact"));
   }
 
  private:
@@ -168,7 +169,7 @@ DictDialog::DictDialog(BrowserServices& services, HAB hab)
 
   slider_ = new QSlider(Qt::Horizontal, this);
   SetControlId(slider_, IDC_EXACTNESS);
-  slider_->setRange(0, 100);
+  slider_->setRange(kLoosestExactness, kStrictestExactness);
   slider_->setPageStep(5);
   slider_->setTickPosition(QSlider::NoTicks);
   exactValue_ = new QLabel(this);
@@ -615,9 +616,16 @@ bool Browser::Start() {
   const ULONG rc = DosAllocSharedMem(&block_, kSharedBlockName, 4, PAG_COMMIT | PAG_WRITE | PAG_READ);
   if (rc != NO_ERROR) {
     block_ = nullptr;
-    const char* text = rc == ERROR_ALREADY_EXISTS ? kTextCannotRun : kTextSharedMemError;
+    QString text = QString::fromLatin1(rc == ERROR_ALREADY_EXISTS ? kTextCannotRun : kTextSharedMemError);
+    // The program holding the lock is named, so the user knows what to close.
+    const std::string holder =
+        rc == ERROR_ALREADY_EXISTS ? platform::NamedBlockHolder(kSharedBlockName) : std::string();
+    if (!holder.empty()) {
+      text = QStringLiteral("VigDict cannot run at same time as Orthovigil: %1 is running. Close it first.")
+                 .arg(QString::fromLocal8Bit(holder.c_str()));
+    }
     if (services_.messageBox) {
-      (void)services_.messageBox(nullptr, QString::fromLatin1(text),
+      (void)services_.messageBox(nullptr, text,
                                  QString::fromLatin1(kTitleVigDictError), BoxKind::kError);
     }
     return false;

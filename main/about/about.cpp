@@ -269,6 +269,8 @@ int DoLogo(const ProductInfo& info) {
 
 int ShowProductInformation(QWidget* owner, const ProductInfo& info) {
   AboutDlg dialog(owner, info);
+  // Blocks its owner only: the help window stays usable beside it.
+  if (owner != nullptr) dialog.setWindowModality(Qt::WindowModal);
   return dialog.exec();
 }
 

@@ -300,9 +300,11 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return 0;
 
     case UM_SETTINGSCHANGED:
+      // mp1: new settings handed over by HandOverSettings, taken here between two keys.
+      if (mp1 != 0) *c.setup.settings = *platform::PVOIDFROMMP<const Settings>(mp1);
       c.CachedWindow = 0;
       ApplyHotKeyChords(s);
-      return 0;
+      return mp1 != 0 ? 1 : 0;
 
     case UM_PLAYBACK:
       Play(c, static_cast<ULONG>(mp1));
@@ -427,6 +429,15 @@ ULONG InstallHooks(Checker& checker) {
   ApplyHotKeyChords(s);
   return LoadHookProc(checker.setup.habMain, checker.setup.hwndMain, checker.hwndObject.load(),
                       s.Record.fHotKeys);
+}
+
+void HandOverSettings(Checker& checker, const Settings& edited) {
+  const HWND object = checker.hwndObject.load();
+  if (object != 0 && !checker.threadEnded.load() &&
+      platform::WinSendMsg(object, UM_SETTINGSCHANGED, platform::MPFROMP(&edited), 0) != 0) {
+    return;
+  }
+  *checker.setup.settings = edited;  // no checking thread reads them
 }
 
 void ReleaseHooks(Checker& checker, ULONG releaseAll) {

@@ -17,8 +17,9 @@
 //   1. fill a Checker (settings, dictionary, main window, callbacks), then
 //      StartCheckingThread; on UM_CHECKERREADY call InstallHooks unless checking is paused;
 //   2. ReleaseHooks / InstallHooks as the main window is activated and deactivated;
-//   3. after the settings notebook: post UM_SETTINGSCHANGED to Checker::hwndObject (the
-//      verdict cache is cleared and the hot-key chords grabbed again);
+//   3. after the settings notebook: HandOverSettings with the edited copy, then post
+//      UM_SETTINGSCHANGED to Checker::hwndObject (the verdict cache is cleared and the
+//      hot-key chords grabbed again);
 //   4. Replace: PlayWord (replace.h); hot keys: UM_HOTKEY -> CheckForHotkey (hotkeys.h);
 //   5. at the end: ReleaseHooks(release-all), post WM_QUIT to hwndObject, WaitCheckingThread.
 #pragma once
@@ -133,7 +134,8 @@ struct CheckerSetup {
   HWND hwndMain = 0;                // the main window: gets the thread's notifications
   HWND hwndStatus = 0;              // window whose text is the status line; 0: the child
                                     // kStatusLineId of hwndMain
-  Settings* settings = nullptr;     // required; written by the main thread only
+  Settings* settings = nullptr;     // required; changed only through HandOverSettings
+                                    // while the thread runs
   DictionaryEngine* dictionary = nullptr;  // required
   USHORT codePage = platform::CP_850;     // code page of the system's text (850 or 437)
   bool startSoundThread = true;     // the object window starts the sound server's thread
@@ -250,6 +252,12 @@ MRESULT ObjectWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // LoadHookProc's result (0: the caller shows "Unable to load hook"). Any thread but a
 // hook's.
 [[nodiscard]] ULONG InstallHooks(Checker& checker);
+
+// Makes edited the settings (*setup.settings) without racing the checking thread, which
+// reads them at every key: it takes the copy itself, between two messages, while the caller
+// waits (UM_SETTINGSCHANGED with mp1 = &edited); with no thread running it is assigned
+// here. Main thread (the only writer of the settings).
+void HandOverSettings(Checker& checker, const Settings& edited);
 
 // UnLoadHookProc(habMain, releaseAll, fHotKeys). Any thread but a hook's.
 void ReleaseHooks(Checker& checker, ULONG releaseAll);

@@ -124,6 +124,26 @@ bool WriteWavName(HINI hini, const char* key, const char (&buffer)[kWavNameSize]
 
 }  // namespace
 
+StringList::StringList(const StringList& other) { *this = other; }
+
+StringList& StringList::operator=(const StringList& other) {
+  if (this == &other) return *this;
+  for (int i = 0; i < kMaxListEntries; ++i) {
+    const char* text = other.Entries[static_cast<std::size_t>(i)].get();
+    auto& slot = Entries[static_cast<std::size_t>(i)];
+    if (text == nullptr) {
+      slot.reset();
+      continue;
+    }
+    const std::size_t size = std::strlen(text) + 1;
+    slot.reset(new char[size]);
+    std::memcpy(slot.get(), text, size);
+  }
+  Count = other.Count;
+  Surplus = other.Surplus;
+  return *this;
+}
+
 const char* StringList::Entry(int i) const {
   if (i < 0 || i >= Count) return nullptr;
   return Entries[static_cast<std::size_t>(i)].get();

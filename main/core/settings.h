@@ -185,6 +185,14 @@ struct StringList {
   int Count = 0;                       // valid slots, 0..50
   std::vector<std::string> Surplus;    // entries read after the 50th: not used, written back
 
+  // Copies are deep (the settings pages edit a copy that is handed to the checking thread).
+  StringList() = default;
+  StringList(const StringList& other);
+  StringList& operator=(const StringList& other);
+  StringList(StringList&&) noexcept = default;
+  StringList& operator=(StringList&&) noexcept = default;
+  ~StringList() = default;
+
   // Entry i, or null for a null slot or an index outside 0..Count-1.
   [[nodiscard]] const char* Entry(int i) const;
   // Adds a copy of text as the next entry; false (and nothing changed) when the list

@@ -272,6 +272,8 @@ void MatchDialog::FreeWordNow(char* word) { EngineFreeWord(engine_, word); }
 
 int MatchDialog::Run(std::string* replacement) {
   if (hwnd_ == 0) return 1;
+  // Blocks the main window only: the help window stays usable beside it.
+  if (parentWidget() != nullptr) setWindowModality(Qt::WindowModal);
   const int result = exec();
   if (replacement != nullptr) *replacement = result == static_cast<int>(ID_REPLACE) ? replacement_ : std::string();
   return result;
@@ -349,6 +351,12 @@ MRESULT MatchDialog::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
       slider_->setEnabled(true);
       cancel_->setEnabled(true);
       scanning_ = false;
+      // The keyboard cursor's match (the best one unless the user moved) is now selected,
+      // so Replace and Copy can be clicked for what is highlighted.
+      if (list_->count() > 0 && list_->selectedItems().isEmpty()) {
+        QListWidgetItem* cursor = list_->currentItem() != nullptr ? list_->currentItem() : list_->item(0);
+        cursor->setSelected(true);
+      }
       if (platform::SHORT1FROMMP(mp1) != 0) {
         SetStatus("A Match was found");
       } else {

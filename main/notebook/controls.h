@@ -56,6 +56,7 @@ inline constexpr int IDC_ENTRYLABEL = 922;
 inline constexpr int IDC_ENTRY = 925;
 inline constexpr int IDC_ADD = 927;
 inline constexpr int IDC_DELETE = 928;
+inline constexpr int IDC_RUNNING = 929;  // program pages: the running programs to pick from
 // "~Hot Keys" page (template 800).
 inline constexpr int DLG_HOTKEYS = 800;
 inline constexpr int IDC_HOTKEYSON = 801;

@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "main/notebook/controls.h"
@@ -99,7 +101,8 @@ Noteboo1kDlgProc::Noteboo1kDlgProc(QWidget* owner, Settings& settings,
     : QDialog(owner), shared_{settings, WithDefaults(context)} {
   setWindowTitle(QStringLiteral("Settings"));
   SetControlId(this, DLG_SETTINGS);
-  setModal(true);
+  // Blocks its owner only: the help window stays usable beside it.
+  setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
 
   // WM_INITDLG: the notebook, its pages, the buttons.
   shared_.wavUnchecked[0] = shared_.wavUnchecked[1] = false;
@@ -122,8 +125,10 @@ Noteboo1kDlgProc::Noteboo1kDlgProc(QWidget* owner, Settings& settings,
   for (int row = 0; row < kPageCount; ++row) SetUpPage(row);
   syncing_ = false;
   SetTabDimensions();
-  // Room for the tallest page from the start, so the dialog keeps its size as pages load.
-  notebook_->setMinimumHeight(dimensions_.height + 18 * notebook_->fontMetrics().lineSpacing());
+  // Room for the tallest page from the start, so the dialog has one height whichever page
+  // it opens on and keeps it as pages load.
+  notebook_->setMinimumHeight(std::max(dimensions_.height + 18 * notebook_->fontMetrics().lineSpacing(),
+                                       TallestPageHeight()));
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(ok);
@@ -342,6 +347,29 @@ void Noteboo1kDlgProc::SetNBPage(int row) {
     }
   }
   focus->setFocus(Qt::TabFocusReason);
+}
+
+int Noteboo1kDlgProc::TallestPageHeight() const {
+  // Each page is made once on a scratch copy of the settings, with no callbacks, measured
+  // and thrown away; the fonts do not change while the program runs.
+  static int tallest = 0;
+  if (tallest > 0) return tallest;
+  Settings scratch = shared_.settings;
+  NotebookShared measuring{scratch, shared_.context};
+  measuring.context.registerBubbleHelp = nullptr;
+  measuring.context.deregisterBubbleHelp = nullptr;
+  measuring.context.showHelp = nullptr;
+  const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8;
+  for (int row = 0; row < kPageCount; ++row) {
+    std::unique_ptr<NotebookPage> page(CreatePage(row, measuring, nullptr));
+    if (!page) continue;
+    // A minor page sits under a second row of tabs.
+    const bool minor = (kPageTable[row].usTabType & BKA_MINOR) != 0;
+    const int height = dimensions_.height + page->sizeHint().height() + frame +
+                       (minor ? dimensions_.height + frame : 0);
+    tallest = std::max(tallest, height);
+  }
+  return tallest;
 }
 
 NotebookPage* Noteboo1kDlgProc::LoadAndAssociate(int row) {

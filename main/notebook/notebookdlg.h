@@ -60,6 +60,7 @@ class Noteboo1kDlgProc : public QDialog {
   void ControlMsg(int major, int minor);  // a tab was selected
   void SetNBPage(int row);
   NotebookPage* LoadAndAssociate(int row);
+  int TallestPageHeight() const;  // the notebook's height for its tallest page
   void Msg(const std::string& text);
   void SyncTabs(int row);
   void TurnWhenChecked(int row);

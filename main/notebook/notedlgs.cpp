@@ -46,6 +46,7 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& title,
   QMessageBox box(QMessageBox::NoIcon, title, text, buttons, parent);
   box.setObjectName(QStringLiteral("notebookMessage"));
   box.setTextFormat(Qt::PlainText);
+  if (parent != nullptr) box.setWindowModality(Qt::WindowModal);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -251,6 +252,8 @@ MisspellDlgProc::MisspellDlgProc(int row, NotebookShared& shared, QWidget* paren
 }
 
 QWidget* MisspellDlgProc::Refusal(QString* message) {
+  // The seconds count only with their option on; else a bad field keeps the stored value.
+  if (!floatFor_->isChecked()) return nullptr;
   return RefusedNumber(floatSeconds_, kFloatSecondsField, message);
 }
 
@@ -312,6 +315,8 @@ MiscDlgProc::MiscDlgProc(int row, NotebookShared& shared, QWidget* parent)
 }
 
 QWidget* MiscDlgProc::Refusal(QString* message) {
+  // As on the misspelled-word page: the seconds count only with their option on.
+  if (!resetWord_->isChecked()) return nullptr;
   return RefusedNumber(resetSeconds_, kResetSecondsField, message);
 }
 
@@ -337,7 +342,7 @@ MMPMDlgProc::MMPMDlgProc(int row, NotebookShared& shared, QWidget* parent)
     : NotebookPage(row, shared, parent),
       checksWav_(WavCheckSupported(kSystemVersionMajor, kSystemVersionMinor)) {
   const SettingsRecord& r = settings_.Record;
-  useMMPM_ = CheckBox(IDC_USEMMPM, "~Use MMPM if available", r.fUseMMPM);
+  useMMPM_ = CheckBox(IDC_USEMMPM, "~Use WAV files if the sound system is available", r.fUseMMPM);
   const char* names[2] = {settings_.WrongWav, settings_.VulgarWav};
   for (int i = 0; i < 2; ++i) {
     wav_[i] = Make<QLineEdit>(i == 0 ? IDC_WRONGWAV : IDC_VULGARWAV);
@@ -362,8 +367,8 @@ MMPMDlgProc::MMPMDlgProc(int row, NotebookShared& shared, QWidget* parent)
     custom_.emplace_back(NumberEdit(field.id, digits, value), field);
   }
 
-  // Layout: MMPM and WAVs on the left, the speaker on the right.
-  auto* mmpm = new QGroupBox(QStringLiteral("MMPM"));
+  // Layout: the sound system and WAVs on the left, the speaker on the right.
+  auto* mmpm = new QGroupBox(QStringLiteral("Sound system (PulseAudio or ALSA)"));
   (new QVBoxLayout(mmpm))->addWidget(useMMPM_);
   auto* wavs = new QGroupBox(QStringLiteral("WAVs"));
   auto* wavForm = new QFormLayout(wavs);
@@ -451,7 +456,11 @@ bool MMPMDlgProc::eventFilter(QObject* watched, QEvent* event) {
     // A message box or menu taking the focus is no leaving of the field.
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
       for (int i = 0; i < 2; ++i) {
-        if (watched == wav_[i] && shared_.wavUnchecked[i] && !pendingCheck_[i]) {
+        // A name whose check failed is not checked again until it changes (one box; a
+        // click on a tab then only beeps).
+        const bool failedBefore =
+            !failedName_[i].isNull() && failedName_[i] == wav_[i]->text();
+        if (watched == wav_[i] && shared_.wavUnchecked[i] && !pendingCheck_[i] && !failedBefore) {
           pendingCheck_[i] = true;
           QTimer::singleShot(0, this, [this, i] {
             if (pendingCheck_[i]) CheckWavField(i);
@@ -541,7 +550,22 @@ ListDlgPage::ListDlgPage(bool exclude, int row, NotebookShared& shared, QWidget*
     auto* item = new QListWidgetItem(FromCp(codePage_, text), list_);
     item->setData(Qt::UserRole, QByteArray(text));
   }
-  if (kind_.exeNames) entry_->installEventFilter(new ExcludeSubProc(shared_, entry_));
+  QComboBox* running = nullptr;
+  if (kind_.exeNames) {
+    entry_->installEventFilter(new ExcludeSubProc(shared_, entry_));
+    // The programs running now, by the name the checker compares: picking one fills the
+    // entry field (a name with a '.' included).
+    running = Make<QComboBox>(IDC_RUNNING);
+    running->addItem(QString());
+    for (const std::string& name : RunningProgramNames()) {
+      running->addItem(QFile::decodeName(QByteArray::fromStdString(name)));
+    }
+    connect(running, &QComboBox::activated, this, [this, running](int index) {
+      if (index <= 0) return;
+      entry_->setText(running->itemText(index));
+      entry_->setFocus(Qt::OtherFocusReason);
+    });
+  }
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(add);
@@ -549,7 +573,14 @@ ListDlgPage::ListDlgPage(bool exclude, int row, NotebookShared& shared, QWidget*
   buttons->addStretch();
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(entryLabel);
-  layout->addWidget(entry_);
+  if (running != nullptr) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(entry_, 1);
+    row->addWidget(running, 1);
+    layout->addLayout(row);
+  } else {
+    layout->addWidget(entry_);
+  }
   layout->addLayout(buttons);
   layout->addWidget(listLabel);
   layout->addWidget(list_, 1);
@@ -716,6 +747,16 @@ void HotKeyDlgProc::Bind() {
   HotKey key;
   key.usModifier = shift_->isChecked() ? KC_SHIFT : KC_ALT;
   key.usScanCode = ScanCodeOfChar(shared_.context.keyboardTable, ch) & 0xFF;
+  // One chord cannot do both: the other function would never be reached.
+  const HotKey& other = work_[1 - function];
+  if (key.usScanCode != 0 && other.usScanCode == key.usScanCode &&
+      other.usModifier == key.usModifier) {
+    ShowMessage(this, QStringLiteral("Hot keys"),
+                QStringLiteral("%1 is already the key of \"%2\". Choose another key.")
+                    .arg(Chord(key), QString::fromLatin1(kHotKeyFunctionNames[1 - function])));
+    ShowFunction(function);
+    return;
+  }
   keyStroke_->setText(QString::fromLatin1(ChordPrefix(key.usModifier)) +
                       FromCp(codePage_, std::string(1, static_cast<char>(ch))));
   work_[function] = key;

@@ -41,7 +41,7 @@ inline constexpr NotebookStringEntry kNotebookStrings[] = {
     {316, "Use fast backspacing"},
     {317, "Make a click sound when word reset"},
     // "~Beep/Wav" page.
-    {1900, "MMPM options page"},
+    {1900, "Sound options page"},
     {1901, "Check to be notified of incorrect word by a wav"},
     {1902, "Wav to play when word is incorrect"},
     {1903, "Wav to play when you are being rude!"},
@@ -53,11 +53,12 @@ inline constexpr NotebookStringEntry kNotebookStrings[] = {
     {1909, "Length of time for pause between beeps"},
     {1910, "Length of time for second beep"},
     // Exclusion and inclusion pages.
-    {700, "EXEs names and window titles criteria page"},
+    {700, "Program names and window titles criteria page"},
     {920, "List of your exclusions or inclusions"},
     {925, "Enter the item you want to exclude or include"},
     {927, "Adds the item in the entry field to the listbox"},
     {928, "Deletes the selected item in the listbox"},
+    {929, "The programs running now: the one picked goes into the entry field"},
     // "~Hot Keys" page.
     {800, "Hot Keys dialog page"},
     {801, "Turn hotkeys on or off"},

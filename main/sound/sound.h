@@ -39,6 +39,9 @@ inline constexpr ULONG UM_SOUNDREADY = WM_USER + 14;       // 0x100E, to the mai
 inline constexpr ULONG UM_PLAYSOUND = WM_USER + 15;        // 0x100F, mp1 = sound number
 inline constexpr ULONG UM_SOUNDQUIT = WM_USER + 16;        // 0x1010, ends the thread
 inline constexpr ULONG UM_SETTINGSCHANGED = WM_USER + 17;  // 0x1011, settings may differ
+inline constexpr ULONG UM_SOUNDSILENT = WM_USER + 101;     // 0x1065, to the main window: the
+                                                           // vulgar-word sound (mp1) could
+                                                           // not be made
 
 // Sound numbers of UM_PLAYSOUND (low 16 bits of mp1), which are also the slot indexes.
 inline constexpr USHORT kVulgarSound = 0;

@@ -51,6 +51,7 @@ struct SoundServer {
   std::unique_ptr<AudioBackend> audio;   // the loaded audio library; null when none
   SoundSlot slots[2];                    // kVulgarSound, kIncorrectSound
   BeepPattern beep;                      // from the settings (SetBeepSound)
+  USHORT beepType = 0;                   // the settings' usBeepType, taken with beep
   BeepOutput beeper;                     // sounds the beeps
 };
 
@@ -218,8 +219,8 @@ bool LoadMMPM(SoundServer& s) {
 
 // Plays the WAV of a sound number. Whenever it is not played (a number of 2 or more, a
 // device that does not open, a play that fails) the first beep of the pattern sounds
-// instead, so a request is silent only when that beep is.
-void PlayWave(SoundServer& s, USHORT number) {
+// instead, so a request is silent only when that beep is. True when something sounded.
+bool PlayWave(SoundServer& s, USHORT number) {
   bool played = false;
   if (number < 2 && s.audio && s.slots[number].pData) {
     const SoundSlot& slot = s.slots[number];
@@ -238,8 +239,9 @@ void PlayWave(SoundServer& s, USHORT number) {
   }
   if (!played) {
     const BeepStep first{s.beep.ulFreq1, s.beep.ulDuration1};
-    s.beeper.Play(std::span(&first, 1));
+    played = s.beeper.Play(std::span(&first, 1));
   }
+  return played;
 }
 
 void OnCreate(SoundServer& s, HWND hwnd) {
@@ -253,22 +255,31 @@ void OnCreate(SoundServer& s, HWND hwnd) {
     s.fMMPMActive = false;
   }
   s.beep = SetBeepSound(CurrentSettings().Record);
+  s.beepType = CurrentSettings().Record.usBeepType;
   PostSoundReady();
 }
 
 void OnPlaySound(SoundServer& s, USHORT number) {
+  bool sounded = false;
   if (s.fMMPMActive) {
-    PlayWave(s, number);
-    return;
+    sounded = PlayWave(s, number);
+  } else {
+    // The settings are read only when they are announced (UM_SETTINGSCHANGED), never
+    // while the main window may be changing them.
+    const std::vector<BeepStep> steps = BeepPatternSteps(s.beep, s.beepType);
+    sounded = s.beeper.Play(steps);
   }
-  const std::vector<BeepStep> steps =
-      BeepPatternSteps(s.beep, CurrentSettings().Record.usBeepType);
-  s.beeper.Play(steps);
+  // A vulgar word must not pass unnoticed: the main window shows it instead.
+  const HWND main = CurrentSoundSetup().hwndMain;
+  if (!sounded && number == kVulgarSound && main != 0) {
+    (void)platform::WinPostMsg(main, UM_SOUNDSILENT, platform::MPFROMLONG(number), 0);
+  }
 }
 
 void OnSettingsChanged(SoundServer& s) {
   const SettingsRecord& record = CurrentSettings().Record;
   s.beep = SetBeepSound(record);
+  s.beepType = record.usBeepType;
   s.beeper.Forget();
   const bool wantWav = record.fUseMMPM != 0;
   if (wantWav && !s.fMMPMActive) {

@@ -87,11 +87,13 @@ bool BeepOutput::FindDevice() {
   return false;
 }
 
-void BeepOutput::RingBell(ULONG freq, ULONG durationMs) {
-  if (!bell_ || !bell_(freq, durationMs)) TerminalBell();
+bool BeepOutput::RingBell(ULONG freq, ULONG durationMs) {
+  if (bell_ && bell_(freq, durationMs)) return true;
+  TerminalBell();
+  return false;
 }
 
-void BeepOutput::Play(std::span<const BeepStep> requested) {
+bool BeepOutput::Play(std::span<const BeepStep> requested) {
   std::vector<BeepStep> steps;
   bool anyBeep = false;
   for (const BeepStep& s : requested) {
@@ -100,7 +102,7 @@ void BeepOutput::Play(std::span<const BeepStep> requested) {
     steps.push_back(s);
     anyBeep = anyBeep || s.ulFreq != 0;
   }
-  if (steps.empty()) return;
+  if (steps.empty()) return false;
 
   if (anyBeep && FindDevice()) {
     const std::vector<std::int16_t> samples = SynthesizeBeeps(steps, kToneRate);
@@ -108,12 +110,14 @@ void BeepOutput::Play(std::span<const BeepStep> requested) {
     if (e == SoundError::kOk) e = device_->Write(samples.data(), samples.size() * 2);
     if (e == SoundError::kOk) e = device_->Drain();
     device_->Close();
-    if (e == SoundError::kOk) return;
+    if (e == SoundError::kOk) return true;
   }
+  bool rang = false;
   for (const BeepStep& s : steps) {
-    if (s.ulFreq != 0) RingBell(s.ulFreq, s.ulDuration);
+    if (s.ulFreq != 0 && RingBell(s.ulFreq, s.ulDuration)) rang = true;
     Sleep(s.ulDuration);
   }
+  return rang;
 }
 
 }  // namespace orthovig

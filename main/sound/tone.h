@@ -54,8 +54,9 @@ class BeepOutput {
   // Sounds the steps and returns when they have sounded. A beep of 0 ms or outside
   // kMinBeepFreq..kMaxBeepFreq is left out (as the speaker call refuses it at once); a
   // pause of 0 ms is nothing. A stream the device refuses or breaks off is sounded again
-  // on the bell.
-  void Play(std::span<const BeepStep> steps);
+  // on the bell. True when something sounded: the device, or the desktop bell answered;
+  // false when there was nothing to sound or only the terminal bell was left to try.
+  bool Play(std::span<const BeepStep> steps);
 
   // Lets the device go; the next Play looks for one again (after the settings change, or
   // when a sound server may have started meanwhile).
@@ -63,7 +64,7 @@ class BeepOutput {
 
  private:
   [[nodiscard]] bool FindDevice();
-  void RingBell(ULONG freq, ULONG durationMs);
+  [[nodiscard]] bool RingBell(ULONG freq, ULONG durationMs);  // true: the desktop bell rang
 
   AudioBackendFactory factory_;            // makes the candidates; may be empty (no device)
   BellFunction bell_;                      // desktop bell; may be empty

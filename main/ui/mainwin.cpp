@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
@@ -32,6 +34,7 @@
 #include "main/sound/sound.h"
 #include "main/ui/msgbox.h"
 #include "platform/codepage.h"
+#include "platform/folders.h"
 #include "platform/keys.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/cptext.h"
@@ -100,7 +103,43 @@ platform::WmCharParams WmCharOf(const QKeyEvent* e, USHORT codePage) {
 
 using platform::FromCp;
 
+// The status line: a message wider than the line is drawn cut with an ellipsis (text()
+// keeps it whole), so a long message never widens the fixed-size window.
+class StatusLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QFrame::paintEvent(e);
+    QPainter p(this);
+    const QRect area = contentsRect();
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(area, static_cast<int>(alignment()),
+               fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+  }
+};
+
 }  // namespace
+
+ReleaseWatcher::ReleaseWatcher(std::function<void(QMouseEvent*)> released)
+    : released_(std::move(released)) {
+  qApp->installEventFilter(this);
+}
+
+ReleaseWatcher::~ReleaseWatcher() {
+  if (qApp != nullptr) qApp->removeEventFilter(this);
+}
+
+bool ReleaseWatcher::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease && !done_ &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    done_ = true;
+    qApp->removeEventFilter(this);
+    released_(static_cast<QMouseEvent*>(event));
+  }
+  return false;
+}
 
 namespace {
 
@@ -137,6 +176,12 @@ QIcon DrawOrthovigIcon(bool checkingOn) {
 }
 
 }  // namespace
+
+std::string SettingsNotSavedText(const std::string& path) {
+  return "Your settings could not be saved: " + path +
+         " cannot be written (it may be a folder, read-only, or the disk is full). The file "
+         "was left as it was; the changes hold until Orthovigil ends.";
+}
 
 QIcon OrthovigIcon(bool checkingOn) {
   // Drawn once per state (the start alone asked for it four times), and the same icon each
@@ -178,8 +223,11 @@ MainWindow::MainWindow(HAB hab, Settings& settings, Checker& checker, MainServic
       checker_(checker),
       services_(std::move(services)),
       code_page_(codePage) {
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  // Customised, so that the window manager offers minimise and close only (the window has
+  // one size: no maximise button).
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
   setWindowIcon(OrthovigIcon(true));
 
   word_field_ = new QComboBox(this);
@@ -188,8 +236,19 @@ MainWindow::MainWindow(HAB hab, Settings& settings, Checker& checker, MainServic
   word_field_->setMinimumContentsLength(18);
   word_field_->setMaxVisibleItems(15);
   word_field_->setToolTip("List words that have been misspelled");
-  word_field_->lineEdit()->setPlaceholderText("misspelled words appear here");
+  word_field_->lineEdit()->setPlaceholderText(kPlaceholderText);
   word_field_->setCompleter(nullptr);  // the list is history, not a vocabulary
+  {
+    // Wide enough for the whole placeholder text, whatever the font.
+    const QString placeholder = QString::fromLatin1(kPlaceholderText);
+    QStyleOptionComboBox option;
+    option.initFrom(word_field_);
+    option.editable = true;
+    const QFontMetrics metrics(word_field_->font());
+    const QSize text(metrics.horizontalAdvance(placeholder) + 8, metrics.height());
+    word_field_->setMinimumWidth(
+        word_field_->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, word_field_).width());
+  }
   add_ = new QPushButton("&Add", this);
   add_->setToolTip("Adds word in combo box to dictionary");
   add_->setAutoDefault(false);
@@ -198,13 +257,16 @@ MainWindow::MainWindow(HAB hab, Settings& settings, Checker& checker, MainServic
   match_->setDefault(true);
   check_ = new QCheckBox("Spell Checker On", this);
   check_->setToolTip("Turns spell checking on and off");
-  status_ = new QLabel("Status Line", this);
+  status_ = new StatusLabel(this);
+  status_->setText("Status Line");
   status_->setAlignment(Qt::AlignCenter);
   status_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   status_->setLineWidth(1);
   status_->setMinimumWidth(260);
   status_->setAutoFillBackground(true);
   status_->setContentsMargins(6, 2, 6, 2);
+  // A long message is cut with an ellipsis (whole in the tool tip); the window keeps its size.
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   auto* top = new QHBoxLayout;
   top->setSpacing(6);
@@ -372,7 +434,10 @@ MRESULT MainWindow::StatusWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) 
 void MainWindow::StatusWindowText() {
   char text[256] = {};
   platform::WinQueryWindowText(hwnd_status_, sizeof text, text);
-  status_->setText(FromCp(code_page_, text));
+  const QString full = FromCp(code_page_, text);
+  status_->setText(full);
+  const bool cut = status_->fontMetrics().horizontalAdvance(full) > status_->contentsRect().width();
+  status_->setToolTip(cut ? full : QString());
 }
 
 void MainWindow::SetStatus(const std::string& cpText) {
@@ -458,6 +523,10 @@ MRESULT MainWindow::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
       char word[kReportedWordSize + 1] = {};
       std::memcpy(word, checker_.word.ReportedWord, kReportedWordSize);
       word_field_->insertItem(0, FromCp(code_page_, word));
+      // The newest kMisspellingListMax stay: a checker running for weeks must not grow.
+      while (word_field_->count() > kMisspellingListMax) {
+        word_field_->removeItem(word_field_->count() - 1);
+      }
       word_field_->setCurrentIndex(0);
       if (r.fPopupIfMinimized != 0 && main_minimized_ != 0) RestoreToRestoredPos();
       if (r.fBeep != 0 || r.fUseMMPM != 0) {
@@ -523,10 +592,13 @@ MRESULT MainWindow::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
         StopTimer(kColorTimer);
         if (background_ != kNormalBackground) ApplyBackground(kNormalBackground);
         StopTimer(kFloatEndTimer);
-      } else if (checker_.CheckingPaused.load() == 0) {
-        LoadHooks();
+      } else {
+        // Left while paused (help, a dialog): the hooks come back when the pause ends.
         main_active_ = 0;
-        if (r.fAlwaysFloat != 0) StartTimer(kFloatTimer, 500);
+        if (checker_.CheckingPaused.load() == 0) {
+          LoadHooks();
+          if (r.fAlwaysFloat != 0) StartTimer(kFloatTimer, 500);
+        }
       }
       return 0;
 
@@ -549,7 +621,7 @@ MRESULT MainWindow::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
       return 0;
 
     case UM_HELPCLOSED:
-      ResumeChecking();
+      ResumeChecking(true);
       return 0;
 
     case WM_CHAR:
@@ -588,6 +660,12 @@ MRESULT MainWindow::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
       return 0;
     }
 
+    case UM_SOUNDSILENT:
+      // A vulgar word and no sound could be made for it: the window says it instead.
+      SetStatus(kVulgarSilentText);
+      ToTop();
+      return 0;
+
     case UM_SOUNDREADY:
       if (services_.loadBubbleHelp) services_.loadBubbleHelp(this);
       return 0;
@@ -619,10 +697,15 @@ MRESULT MainWindow::Proc(ULONG msg, MPARAM mp1, MPARAM mp2) {
 
     case WM_SAVEAPPLICATION: {
       SWP pos = main_minimized_ != 0 ? restored_pos_ : CurrentSwp();
-      if (services_.writeProfile) {
-        services_.writeProfile(settings_, pos);
-      } else {
-        (void)WriteProfileInfo(hab_, settings_, pos);
+      const bool saved = services_.writeProfile
+                             ? services_.writeProfile(settings_, pos)
+                             : WriteProfileInfo(hab_, settings_, pos) == SettingsError::Ok;
+      // The profile replaces its file whole or not at all: a failed save leaves the old
+      // file, and the user must know that the changes are not kept.
+      if (!saved) {
+        ShowBox(isVisible() ? this : nullptr, "Orthovigil",
+                SettingsNotSavedText(platform::ConfigFolder() + "/" + kProfileName),
+                BoxIcon::kError);
       }
       return 0;
     }
@@ -661,13 +744,12 @@ void MainWindow::Command(ULONG id) {
       std::memset(checker_.word.ReportedWord, 0, kReportedWordSize);
       std::memcpy(checker_.word.ReportedWord, word.data(),
                   std::min<std::size_t>(word.size(), kReportedWordSize - 1));
-      checker_.CheckingPaused.store(1);
-      in_dialog_ = true;
+      if (!BeginDialog()) return;
       std::string replacement;
       const int result =
           services_.runMatchDialog ? services_.runMatchDialog(this, word, &replacement) : 1;
-      in_dialog_ = false;
-      ResumeChecking();
+      // A replacement puts the hooks back itself once it has been typed.
+      EndDialog(false);
       if (result == static_cast<int>(kMatchReplace)) {
         main_active_ = 0;
         ToBottom();
@@ -680,19 +762,15 @@ void MainWindow::Command(ULONG id) {
     }
 
     case IDM_ABOUT:
-      checker_.CheckingPaused.store(1);
-      in_dialog_ = true;
+      if (!BeginDialog()) return;
       if (services_.runAbout) services_.runAbout(this);
-      in_dialog_ = false;
-      ResumeChecking();
+      EndDialog(true);
       return;
 
     case IDM_SETTINGS: {
-      checker_.CheckingPaused.store(1);
-      in_dialog_ = true;
+      if (!BeginDialog()) return;
       const int result = services_.runSettings ? services_.runSettings(this) : 0;
-      in_dialog_ = false;
-      ResumeChecking();
+      EndDialog(true);
       const HWND object = services_.objectWindow ? services_.objectWindow() : 0;
       if (r.fResetWord != 0) Post(object, UM_STARTIDLETIMER);
       if (r.fAlwaysFloat != 0) StartTimer(kFloatTimer, 500);
@@ -705,29 +783,66 @@ void MainWindow::Command(ULONG id) {
 
     case IDM_HELP:
       if (!services_.showHelp) return;
+      // Checking stays off while the help is shown (opened from the tray too): UM_HELPCLOSED
+      // puts it back.
       checker_.CheckingPaused.store(1);
+      ReleaseHooks(0);
       UpdateTray();
       services_.showHelp(this);
       return;
 
     case IDM_HOTKEYS:
-      settings_.HotKeysOn = settings_.HotKeysOn != 0 ? 0 : 1;
+    case IDM_ABBREVIATIONS: {
+      // The checking thread reads both switches at every key: they change through it.
+      Settings edited = settings_;
+      ULONG& on = id == IDM_HOTKEYS ? edited.HotKeysOn : edited.AbbreviationsOn;
+      on = on != 0 ? 0 : 1;
+      if (services_.handOverSettings) {
+        services_.handOverSettings(edited);
+      } else {
+        settings_ = edited;
+      }
       UpdateSwitchTexts();
       return;
-
-    case IDM_ABBREVIATIONS:
-      settings_.AbbreviationsOn = settings_.AbbreviationsOn != 0 ? 0 : 1;
-      UpdateSwitchTexts();
-      return;
+    }
 
     default:
       return;
   }
 }
 
-void MainWindow::ResumeChecking() {
+void MainWindow::ResumeChecking(bool hooks) {
   if (check_->isChecked()) checker_.CheckingPaused.store(0);
   UpdateTray();
+  // Checking is on again while the user is elsewhere (the dialog or help was used from the
+  // tray, or the user went to another program meanwhile): the hooks go back at once, as no
+  // deactivation of the main window will come to do it.
+  if (hooks && checker_.CheckingPaused.load() == 0 && !in_dialog_ && main_active_ == 0 &&
+      !isActiveWindow()) {
+    LoadHooks();
+  }
+}
+
+bool MainWindow::BeginDialog() {
+  if (in_dialog_) {
+    // One dialog at a time (the tray menu stays usable beside it): that one comes up.
+    if (QWidget* open = QApplication::activeModalWidget()) {
+      open->raise();
+      open->activateWindow();
+    }
+    return false;
+  }
+  in_dialog_ = true;
+  checker_.CheckingPaused.store(1);
+  // Opened from the tray, the main window was not active: the hooks are still in.
+  ReleaseHooks(0);
+  UpdateTray();
+  return true;
+}
+
+void MainWindow::EndDialog(bool hooks) {
+  in_dialog_ = false;
+  ResumeChecking(hooks);
 }
 
 void MainWindow::LoadHooks() {
@@ -845,20 +960,54 @@ QRect MainWindow::RectFromSwp(const SWP& swp) const {
   return QRect(swp.x, height - swp.y - cy, swp.cx > 0 ? swp.cx : frameGeometry().width(), cy);
 }
 
-void MainWindow::ShowAtStart() {
-  show();
-  // swpMain's x, y is the bottom-left corner; the window is kept on the screen.
-  const SWP& swp = settings_.Record.swpMain;
-  QRect rect = RectFromSwp(swp);
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen != nullptr) {
-    const QRect avail = screen->availableGeometry();
-    rect.moveLeft(std::clamp(rect.left(), avail.left(),
-                             std::max(avail.left(), avail.right() - rect.width() + 1)));
-    rect.moveTop(std::clamp(rect.top(), avail.top(),
-                            std::max(avail.top(), avail.bottom() - rect.height() + 1)));
+QRect KeptOnScreen(QRect frame) {
+  // The screen holding most of the window; the primary one when it is on none (a screen
+  // that is gone, a resolution made smaller).
+  const QScreen* best = nullptr;
+  qint64 bestArea = 0;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect common = screen->availableGeometry().intersected(frame);
+    const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+    if (area > bestArea) {
+      best = screen;
+      bestArea = area;
+    }
   }
-  move(rect.topLeft());
+  if (best == nullptr) best = QGuiApplication::primaryScreen();
+  if (best == nullptr) return frame;
+  const QRect avail = best->availableGeometry();
+  frame.moveLeft(std::clamp(frame.left(), avail.left(),
+                            std::max(avail.left(), avail.right() - frame.width() + 1)));
+  frame.moveTop(std::clamp(frame.top(), avail.top(),
+                           std::max(avail.top(), avail.bottom() - frame.height() + 1)));
+  return frame;
+}
+
+void MainWindow::ShowAtStart() {
+  // swpMain is the frame's rectangle with its x, y at the bottom-left corner. The corner
+  // is set before the window is shown, so that the window manager places the frame there
+  // (moved after showing, the inside would go there and the window creep up by its title
+  // bar at every start).
+  const SWP& swp = settings_.Record.swpMain;
+  layout()->activate();  // the window's fixed size, for a profile without one
+  QRect frame = RectFromSwp(swp);
+  // A profile from another font or screen may hold a smaller size than the window has now:
+  // the window is kept on the screen at its real size (the bottom-left corner stays).
+  if (frame.width() < width()) frame.setWidth(width());
+  if (frame.height() < height()) frame.setTop(frame.bottom() - height() + 1);
+  QRect kept = KeptOnScreen(frame);
+  if (kept.topLeft() != frame.topLeft()) {
+    // Brought back onto the screen: with room for a title bar, which the saved size may not
+    // hold (the window manager had not told the frame), so that all of it is on the screen.
+    const int title = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight),
+                               fontMetrics().height() + 8);
+    kept = KeptOnScreen(QRect(kept.topLeft(), QSize(kept.width(), kept.height() + title)));
+  }
+  move(kept.topLeft());
+  // The user goes on typing where they were: the window does not take the focus.
+  setAttribute(Qt::WA_ShowWithoutActivating, true);
+  show();
+  setAttribute(Qt::WA_ShowWithoutActivating, false);
   if (settings_.StartMinimized != 0) {
     restored_pos_ = CurrentSwp();
     showMinimized();
@@ -907,10 +1056,26 @@ void MainWindow::changeEvent(QEvent* e) {
 }
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* e) {
+  e->accept();
+  if (e->reason() == QContextMenuEvent::Mouse &&
+      (QGuiApplication::mouseButtons() & Qt::RightButton) != 0) {
+    // The desktop asks for the menu as the right button goes down, but a held right button
+    // is bubble help: the menu waits for the release, and does not come at all when the
+    // press showed a bubble.
+    if (services_.bubbleShown && services_.bubbleShown()) return;
+    if (!menu_on_release_) {
+      menu_on_release_ = std::make_unique<ReleaseWatcher>([this](QMouseEvent* release) {
+        const QPoint at = mapFromGlobal(release->globalPosition().toPoint());
+        menu_on_release_.release()->deleteLater();  // not while it is calling us
+        Proc(WM_CONTEXTMENU,
+             platform::MPFROM2SHORT(static_cast<USHORT>(at.x()), static_cast<USHORT>(at.y())), 0);
+      });
+    }
+    return;
+  }
   Proc(WM_CONTEXTMENU,
        platform::MPFROM2SHORT(static_cast<USHORT>(e->pos().x()), static_cast<USHORT>(e->pos().y())),
        0);
-  e->accept();
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {

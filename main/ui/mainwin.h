@@ -34,6 +34,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMouseEvent;
 class QMenu;
 class QAction;
 class QPushButton;
@@ -85,6 +86,16 @@ inline constexpr ULONG IDM_ABBREVIATIONS = 3002;
 inline constexpr ULONG ID_POPUPMENU = 9000;
 inline constexpr ULONG kMatchReplace = 409;  // the match dialog's result for Replace
 
+// The word field's placeholder, and how many misspellings its list keeps (the newest).
+inline constexpr const char* kPlaceholderText = "misspelled words appear here";
+inline constexpr int kMisspellingListMax = 500;
+
+// The status line when no sound could be made for a vulgar word.
+inline constexpr const char* kVulgarSilentText = "Vulgar word typed (no sound could be made)";
+
+// The box when the settings file cannot be written (path: the file).
+std::string SettingsNotSavedText(const std::string& path);
+
 // Timers.
 inline constexpr ULONG kFloatTimer = 200;      // 500 ms: keep on top (fAlwaysFloat)
 inline constexpr ULONG kFloatEndTimer = 300;   // usFloatSeconds: end of the float
@@ -112,7 +123,10 @@ struct MainServices {
   // returns its result; on kMatchReplace *replacement holds the word to type.
   std::function<int(QWidget* owner, const std::string& word, std::string* replacement)>
       runMatchDialog;
-  // The settings notebook: its result, 1 for OK.
+  // Makes edited the program's settings, which the checking thread reads at every key
+  // (HandOverSettings). Empty: they are assigned.
+  std::function<void(const Settings& edited)> handOverSettings;
+  // The settings notebook: its result, 1 for OK (the settings are then handed over).
   std::function<int(QWidget* owner)> runSettings;
   // The product-information dialog.
   std::function<void(QWidget* owner)> runAbout;
@@ -122,10 +136,27 @@ struct MainServices {
   // Registers and deregisters the window's bubble help.
   std::function<void(QWidget*)> loadBubbleHelp;
   std::function<void(QWidget*)> unloadBubbleHelp;
+  // True while a bubble-help bubble is on the screen. Empty: never.
+  std::function<bool()> bubbleShown;
   // The sound server's window (UM_PLAYSOUND, UM_SETTINGSCHANGED); 0 when none.
   std::function<HWND()> soundWindow;
-  // Writes the profile (main thread). Empty: WriteProfileInfo on "orthovig.ini".
-  std::function<void(Settings&, const SWP&)> writeProfile;
+  // Writes the profile (main thread); false when it could not be written (the window then
+  // says so). Empty: WriteProfileInfo on "orthovig.ini".
+  std::function<bool(Settings&, const SWP&)> writeProfile;
+};
+
+// Calls released once, for the next right-button release anywhere in the program.
+class ReleaseWatcher : public QObject {
+ public:
+  explicit ReleaseWatcher(std::function<void(QMouseEvent*)> released);
+  ~ReleaseWatcher() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void(QMouseEvent*)> released_;
+  bool done_ = false;
 };
 
 class MainWindow : public QDialog {
@@ -201,7 +232,13 @@ class MainWindow : public QDialog {
   void StopTimer(ULONG id);
   void UpdateSwitchTexts();
   void UpdateTray();
-  void ResumeChecking();  // CheckingPaused := 0 when the box is checked
+  // CheckingPaused := 0 when the box is checked; with hooks, and the main window not
+  // active, the hooks are installed again.
+  void ResumeChecking(bool hooks);
+  // Around one of the window's dialogs: false (the open one raised) while one runs; else
+  // checking paused and the hooks released until EndDialog.
+  bool BeginDialog();
+  void EndDialog(bool hooks);
   void LoadHooks();
   void ReleaseHooks(ULONG releaseAll);
   void Post(HWND hwnd, ULONG msg);
@@ -240,7 +277,12 @@ class MainWindow : public QDialog {
   QSystemTrayIcon* tray_ = nullptr;
   QAction* tray_check_ = nullptr;
   bool in_dialog_ = false;  // a modal dialog of the window is open
+  std::unique_ptr<ReleaseWatcher> menu_on_release_;  // the pop-up menu waits for a release
 };
+
+// frame (a window's frame rectangle, desktop coordinates) moved onto the screen that holds
+// most of it, or onto the primary screen when it is on none, and inside its available area.
+QRect KeptOnScreen(QRect frame);
 
 // The program's icon: a green tick in a blue disc when checking is on, a grey disc when off.
 QIcon OrthovigIcon(bool checkingOn);

@@ -40,6 +40,8 @@ void ShowBox(QWidget* owner, const std::string& title, const std::string& text, 
                                                   : QMessageBox::Warning,
                   QString::fromStdString(utf8Title), QString::fromStdString(utf8Text),
                   icon == BoxIcon::kError ? QMessageBox::Cancel : QMessageBox::Ok, owner);
+  // A box blocks the window it belongs to, never the help window beside it.
+  if (owner != nullptr) box.setWindowModality(Qt::WindowModal);
   box.exec();
 }
 

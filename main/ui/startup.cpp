@@ -28,6 +28,11 @@ const char* BuildNumber() {
   return number;
 }
 
+std::string OnlyOneCopyText(const std::string& holder) {
+  if (holder.empty()) return "Only one copy of Orthovigil allowed ";
+  return "Only one copy of Orthovigil allowed: " + holder + " is running. Close it first.";
+}
+
 Startup::Startup(StartupConfig config, Checker& checker)
     : config_(std::move(config)), checker_(checker) {}
 
@@ -49,8 +54,9 @@ bool Startup::Begin(int argc, const char* const* argv) {
                                                platform::PAG_COMMIT | platform::PAG_WRITE);
   if (rc != 0) {
     shared_ = nullptr;
-    error_ = rc == platform::ERROR_ALREADY_EXISTS ? "Only one copy of Orthovigil allowed "
-                                                  : "Error creating shared memory";
+    error_ = rc == platform::ERROR_ALREADY_EXISTS
+                 ? OnlyOneCopyText(platform::NamedBlockHolder(kSharedBlockName))
+                 : "Error creating shared memory";
     return false;
   }
 

@@ -55,6 +55,9 @@ struct StartupConfig {
   std::string logErr = "spelllog.err";
 };
 
+// The refusal of a second copy; holder as NamedBlockHolder gives it (empty: unknown).
+[[nodiscard]] std::string OnlyOneCopyText(const std::string& holder);
+
 // The build number: the text the build gives (8 bytes at most), "999" when none.
 [[nodiscard]] const char* BuildNumber();
 

@@ -170,6 +170,35 @@ TEST_F(CheckThreadTest, ExclusionAndInclusionLists) {
   }
 }
 
+TEST_F(CheckThreadTest, SettingsOkWhileKeysAreCheckedHandsThemOverWithoutARace) {
+  ASSERT_TRUE(h_.Start());
+  // The user types on while the settings notebook's OK is pressed again and again: each OK
+  // hands a changed copy over (run under ThreadSanitizer, a write racing the checking
+  // thread's reads fails the test).
+  const std::string typed = "wrnog hello wrnog hello wrnog hello wrnog hello ";
+  const size_t before = h_.Count(UM_KEYPROCESSED) + h_.Count(UM_MISSPELLED);
+  ASSERT_TRUE(SimType(typed));
+  for (int ok = 0; ok < 40; ++ok) {
+    Settings edited = h_.settings;
+    SetList(edited.ExcludedTitles, {ok % 2 == 0 ? "mail" : "other"});
+    SetList(edited.Abbreviations, {"brb" + std::to_string(ok)});
+    SetList(edited.ExpandsTo, {"be right back"});
+    HandOverSettings(h_.checker, edited);
+    (void)h_.PumpUntil([] { return true; }, 0);
+  }
+  ASSERT_TRUE(h_.PumpUntil(
+      [&] { return h_.Count(UM_KEYPROCESSED) + h_.Count(UM_MISSPELLED) >= before + typed.size(); }));
+  EXPECT_EQ(h_.Count(UM_MISSPELLED), 4u);
+  EXPECT_STREQ(h_.settings.Abbreviations.Entry(0), "brb39");
+  // The last OK excludes the editor: its words are no longer checked.
+  Settings edited = h_.settings;
+  SetList(edited.ExcludedTitles, {"notes"});
+  HandOverSettings(h_.checker, edited);
+  EXPECT_STREQ(h_.settings.ExcludedTitles.Entry(0), "notes");
+  Type("wrnog ");
+  EXPECT_EQ(h_.Count(UM_MISSPELLED), 4u);
+}
+
 TEST_F(CheckThreadTest, VerdictIsCachedPerWindowUntilTheSettingsChange) {
   ASSERT_TRUE(h_.Start());
   Type("wrnog ");

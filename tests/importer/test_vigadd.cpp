@@ -2,6 +2,7 @@
 // vigadd as a program: arguments, messages, duplicates, listing, refused dictionaries,
 // exit status, UTF-8 lists, and runs killed at random moments.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -132,14 +133,106 @@ TEST(Vigadd, ArgumentForms) {
   EXPECT_TRUE(std::filesystem::exists(dir.File("orthovig.dct")));
 }
 
-TEST(Vigadd, MissingWordList) {
+// A list that cannot be read says why, before anything about the dictionary, and leaves
+// nothing behind.
+TEST(Vigadd, UnreadableWordLists) {
   TempDir dir;
-  const Result r = Vigadd(dir, {"nothere.txt"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "\nOrthovigil dictionary not found - creating orthovig.dct\n"
-            "\nERROR: Unable to open input file: nothere.txt\n\nerrno: 2\n");
-  EXPECT_FALSE(std::filesystem::exists(dir.File("orthovig.dct"))) << "nothing half-made is left";
+  std::filesystem::create_directory(dir.File("folder"));
+  const struct {
+    const char* list;
+    const char* out;
+  } rows[] = {
+      {"nothere.txt", "\nERROR: Unable to open input file: nothere.txt: No such file or directory\n\nerrno: 2\n"},
+      {"folder", "\nERROR: Unable to open input file: folder: Is a directory\n\nerrno: 21\n"},
+  };
+  for (const auto& row : rows) {
+    const Result r = Vigadd(dir, {row.list});
+    EXPECT_EQ(r.status, 1) << row.list;
+    EXPECT_EQ(r.out, row.out);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("orthovig.dct"))) << "nothing half-made is left";
+  }
+}
+
+// Lists that are no regular file are read to their end: a pipe (also as /dev/stdin) and a
+// /proc file, which tells its size as 0.
+TEST(Vigadd, PipesAndProcFilesAreReadWhole) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("list.fifo").c_str(), 0600), 0);
+  const pid_t pid = Spawn(dir.Path(), {"list.fifo", "piped.dct"});
+  {
+    // Opening the pipe waits for vigadd to open it; more than a pipe's buffer is written.
+    const int fd = ::open(dir.File("list.fifo").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "pipe" + std::string(1, static_cast<char>('a' + i % 26)) + "\n";
+    text += "lastword\n";
+    EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+  }
+  Result r = Wait(dir.Path(), pid);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Total number of unique words in list.fifo was 27"), std::string::npos) << r.out;
+  EXPECT_EQ(Missing(dir.File("piped.dct").string(), {"pipea", "pipez", "lastword"}), std::vector<std::string>{});
+
+  r = Vigadd(dir, {"/proc/self/status", "proc.dct"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("was 0"), std::string::npos) << r.out;
+  EXPECT_EQ(Missing(dir.File("proc.dct").string(), {"Name", "vigadd"}), std::vector<std::string>{});
+}
+
+// Runs vigadd as the user "nobody" (the tests run as root, who may write anything).
+Result VigaddAsNobody(const TempDir& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> argv_s = {VIGADD_PATH};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open((dir.Path() / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = ::open((dir.Path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(dir.Path().c_str()) != 0) ::_exit(3);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    ::execv(argv[0], argv.data());
+    ::_exit(4);
+  }
+  return Wait(dir.Path(), pid);
+}
+
+// A dictionary named through a symbolic link is replaced where the link points, and the
+// link stays; a dictionary file the user may not write is left alone, even in a folder the
+// user may write.
+TEST(Vigadd, LinkedAndReadOnlyDictionaries) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.File("list.txt"), "alpha beta"));
+  std::filesystem::create_directory(dir.File("real"));
+  ASSERT_EQ(Vigadd(dir, {"list.txt", "real/words.dct"}).status, 0);
+  std::filesystem::create_symlink("real/words.dct", dir.File("link.dct"));
+  std::filesystem::create_symlink("link.dct", dir.File("link2.dct"));
+  ASSERT_TRUE(WriteFile(dir.File("more.txt"), "gamma"));
+  Result r = Vigadd(dir, {"more.txt", "link2.dct"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.dct")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link2.dct")));
+  EXPECT_EQ(Missing(dir.File("real/words.dct").string(), {"alpha", "beta", "gamma"}), std::vector<std::string>{});
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path() / "real")) {
+    EXPECT_EQ(e.path().filename(), "words.dct") << "no working copy left";
+  }
+
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(dir.File("real").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(dir.File("real/words.dct").c_str(), 0444), 0);
+  const std::string before = ReadFile(dir.File("real/words.dct"));
+  ASSERT_TRUE(WriteFile(dir.File("other.txt"), "delta"));
+  ASSERT_EQ(::chmod(dir.File("other.txt").c_str(), 0644), 0);
+  for (const char* name : {"real/words.dct", "link.dct"}) {
+    r = VigaddAsNobody(dir, {"other.txt", name});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.out, std::string("\nERROR: Unable to open dictionary file ") + name +
+                         ": Permission denied; it is left as it is\n");
+    EXPECT_EQ(ReadFile(dir.File("real/words.dct")), before);
+  }
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0700), 0);
 }
 
 TEST(Vigadd, DamagedOrForeignDictionaryIsNeverReplaced) {

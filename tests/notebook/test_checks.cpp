@@ -4,6 +4,8 @@
 #include "main/notebook/core/checks.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -43,16 +45,25 @@ TEST(NumberFields, LeadingDigitsWithinTheFieldsRange) {
 }
 
 TEST(Lists, PageKindFollowsProcedureAndTabText) {
-  EXPECT_EQ(ListPageOf(true, "E~XEs").list, &Settings::ExcludedExes);
-  EXPECT_TRUE(ListPageOf(true, "E~XEs").exeNames);
-  EXPECT_STREQ(ListPageOf(true, "E~XEs").listLabel, "Excluded EXE names");
+  EXPECT_EQ(ListPageOf(true, "~Programs").list, &Settings::ExcludedExes);
+  EXPECT_TRUE(ListPageOf(true, "~Programs").exeNames);
+  EXPECT_STREQ(ListPageOf(true, "~Programs").listLabel, "Excluded programs");
   EXPECT_EQ(ListPageOf(true, "~Window Titles").list, &Settings::ExcludedTitles);
   EXPECT_FALSE(ListPageOf(true, "~Window Titles").exeNames);
   EXPECT_STREQ(ListPageOf(true, "~Window Titles").entryLabel, "Window Title to Exclude");
-  EXPECT_EQ(ListPageOf(false, "E~XEs").list, &Settings::IncludedExes);
-  EXPECT_STREQ(ListPageOf(false, "E~XEs").entryLabel, "Enter name without .EXE extension");
+  EXPECT_EQ(ListPageOf(false, "~Programs").list, &Settings::IncludedExes);
+  EXPECT_STREQ(ListPageOf(false, "~Programs").entryLabel, kProgramEntryLabel);
   EXPECT_EQ(ListPageOf(false, "~Window Titles").list, &Settings::IncludedTitles);
   EXPECT_STREQ(ListPageOf(false, "~Window Titles").listLabel, "Included Window Titles");
+}
+
+TEST(Lists, RunningProgramsHoldThisTestByTheNameTheCheckerCompares) {
+  const std::vector<std::string> names = RunningProgramNames();
+  const std::string self =
+      std::filesystem::read_symlink("/proc/self/exe").filename().string();
+  EXPECT_TRUE(std::binary_search(names.begin(), names.end(), self)) << self;
+  EXPECT_TRUE(std::adjacent_find(names.begin(), names.end()) == names.end());  // each once
+  for (const std::string& name : names) EXPECT_EQ(name.find('/'), std::string::npos) << name;
 }
 
 TEST(Lists, FiftyEntriesAndSeventyNineCharacters) {

@@ -23,10 +23,10 @@ TEST(PageTable, RowsInOrderWithTheirTemplatesAndFocus) {
       {"Mi~sspelled", "When word is Misspelled", 938, 312, BKA_MAJOR},
       {"~Beep/Wav", "Custom Beep - WAVs to Play", 1900, 1901, BKA_MAJOR},
       {"~Exclusion", "U cant see me", 0, 0, BKA_MAJOR},
-      {"E~XEs", "Exclude EXEs", 700, 925, BKA_MINOR},
+      {"~Programs", "Exclude Programs", 700, 925, BKA_MINOR},
       {"~Window Titles", "Exclude Window Titles", 700, 925, BKA_MINOR},
       {"~Inclusion", "U cant see me", 0, 0, BKA_MAJOR},
-      {"E~XEs", "Include EXEs", 700, 925, BKA_MINOR},
+      {"~Programs", "Include Programs", 700, 925, BKA_MINOR},
       {"~Window Titles", "Include Window Titles", 700, 925, BKA_MINOR},
       {"Mis~c", "Miscellaneous Settings", 300, 310, BKA_MAJOR},
       {"~Hot Keys", "Hot Keys", 800, 801, BKA_MAJOR},
@@ -112,7 +112,7 @@ TEST(TabDimensions, WidestTextOfEachStylePlusTenAndFontHeightPlusTwelve) {
   EXPECT_EQ(d.minorWidth, 14 * 10 + 10);  // "~Window Titles"
   EXPECT_EQ(d.height, 28);
   const auto onlyExes = [](const char* text) {
-    return std::strcmp(text, "E~XEs") == 0 ? 40 : std::strcmp(text, "Mi~sspelled") == 0 ? 70 : 0;
+    return std::strcmp(text, "~Programs") == 0 ? 40 : std::strcmp(text, "Mi~sspelled") == 0 ? 70 : 0;
   };
   const TabDimensions e = SetTabDimensions(onlyExes, -1);
   EXPECT_EQ(e.majorWidth, 80);

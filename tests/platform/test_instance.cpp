@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <string>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -155,6 +158,10 @@ TEST_F(InstanceTest, KilledHolderLeavesNoStaleLock) {
   ASSERT_EQ(holder.Result(), 0);
   void* block = nullptr;
   EXPECT_EQ(DosAllocSharedMem(&block, kName, 4, 0), ERROR_ALREADY_EXISTS);
+  // The refused process can name the holder.
+  EXPECT_EQ(NamedBlockHolder(kName),
+            std::filesystem::read_symlink("/proc/self/exe").filename().string() + " (process " +
+                std::to_string(holder.pid) + ")");
 
   ASSERT_EQ(::kill(holder.pid, SIGKILL), 0);
   EXPECT_EQ(holder.Wait(), -1);

@@ -8,7 +8,7 @@ call RxFuncAdd 'LoadRxVigFuncs', 'RXVIG', 'LoadRxVigFuncs'
 call LoadRxVigFuncs
 
 call Check 'open: third string', RxOVOpenDictionary('d.dct', 'u.usr', 'abc'), 3
-call Check 'open: omitted third string', RxOVOpenDictionary('d.dct', 'u.usr', , 'x'), 0
+call Check 'open: omitted third string', RxOVOpenDictionary('d.dct', 'u.usr', , ''), 0
 call Check 'find', RxOVFindWord('apple'), 1
 call Check 'find: unknown', RxOVFindWord('pear'), 0
 call Check 'add', RxOVAddWord('pear'), 1
@@ -26,6 +26,11 @@ call RxOVMatchWord 'aple', '', 'R'
 call Check 'match: empty exactness', r.1.index, 75
 call RxOVMatchWord 'aple', ' 90 ', 'R'
 call Check 'match: exactness', r.1.index, 90
+/* Whole numbers written with a fraction of zero or an exponent are the same number. */
+call RxOVMatchWord 'aple', 85.0, 'R'
+call Check 'match: exactness 85.0', r.1.index, 85
+call RxOVMatchWord 'aple', '6.2E1', 'R'
+call Check 'match: exactness 6.2E1', r.1.index, 62
 
 /* Both spellings of the stem name set the same variables; a later call starts at 1. */
 drop r.

@@ -29,9 +29,11 @@ using sound_testing::AudioRecorder;
 using sound_testing::RecordedPlay;
 
 std::atomic<int> g_soundReady{0};
+std::atomic<int> g_soundSilent{0};  // UM_SOUNDSILENT for the vulgar-word sound
 
 MRESULT TestMainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == UM_SOUNDREADY) ++g_soundReady;
+  if (msg == UM_SOUNDSILENT && mp1 == kVulgarSound) ++g_soundSilent;
   return platform::WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -113,7 +115,7 @@ class SoundServerTest : public ::testing::Test {
     setup.bell = [this](ULONG f, ULONG ms) {
       std::lock_guard lock(mutex_);
       bells_.push_back({f, ms});
-      return true;
+      return bellRings_;
     };
     setup.showMessageBox = [this](const char* title, const char* text) {
       std::lock_guard lock(mutex_);
@@ -204,6 +206,7 @@ class SoundServerTest : public ::testing::Test {
   std::size_t seen_ = 0;
   std::mutex mutex_;
   std::vector<BeepStep> bells_;
+  bool bellRings_ = true;  // what the desktop bell answers
   std::vector<std::string> boxes_;
   std::vector<std::string> traces_;
 };
@@ -353,6 +356,38 @@ TEST_F(SoundServerTest, TheFirstBackendThatWorksIsUsed) {
   ExpectWav(WrongData());
   EXPECT_EQ(mute->LoadedNow(AudioUse::kWave), 0);
   EXPECT_TRUE(Traces().empty());
+}
+
+TEST_F(SoundServerTest, WithoutADeviceTheBellRingsAndAVulgarWordNoOneHearsIsShown) {
+  const struct {
+    const char* what;
+    bool bellRings;
+    USHORT beepType, f1, d1;
+    int silent;  // UM_SOUNDSILENT expected for one vulgar word and one misspelling
+  } cases[] = {
+      {"the desktop bell rings", true, 1, 0, 0, 0},
+      {"no bell answers", false, 1, 0, 0, 1},
+      {"a beep pattern of silence", true, 0, 0, 0, 1},
+  };
+  AudioBackendFactory none = [](AudioUse) { return std::vector<std::unique_ptr<AudioBackend>>{}; };
+  Start(none);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_soundSilent = 0;
+    bellRings_ = c.bellRings;
+    settings_.Record.usBeepType = c.beepType;
+    settings_.Record.usBeep1Freq = c.f1;
+    settings_.Record.usBeep1Duration = c.d1;
+    settings_.Record.usBeep2Duration = 0;
+    settings_.Record.usBeepPause = 0;
+    Send(UM_SETTINGSCHANGED);
+    const std::size_t rungBefore = bells_.size();
+    Send(UM_PLAYSOUND, kIncorrectSound);
+    Send(UM_PLAYSOUND, kVulgarSound);
+    (void)SoundReady();  // the main window's messages
+    EXPECT_EQ(g_soundSilent.load(), c.silent);
+    EXPECT_EQ(bells_.size() - rungBefore, c.beepType == 1 ? 2u : 0u) << "the X bell, not a terminal";
+  }
 }
 
 TEST_F(SoundServerTest, AWavThatIsNotPlayedGivesOneBeep) {

@@ -330,10 +330,9 @@ TEST_F(EngineTest, DeletingDictionaryWordsKeepsTheFileSound) {
   EXPECT_EQ(FindWord("yellow"), 0u);
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir_.Path())) {
-    (void)e;
-    ++files;
+    if (e.path().extension() != ".vigidx") ++files;
   }
-  EXPECT_EQ(files, 2u) << "the dictionary and the user-word file only";
+  EXPECT_EQ(files, 2u) << "the dictionary and the user-word file only (beside the index file)";
   // Every deleted word can be added back as a user word.
   EXPECT_EQ(AddWord("yellow"), words::kAdded);
 }

@@ -2,7 +2,9 @@
 // The rules of the settings pages (see checks.h).
 #include "main/notebook/core/checks.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/codepage.h"
 
@@ -34,13 +36,36 @@ ListPageKind ListPageOf(bool exclude, const char* tabText) {
   if (exclude) {
     return titles ? ListPageKind{&Settings::ExcludedTitles, "Window Title to Exclude",
                                  "Excluded Window Titles", false}
-                  : ListPageKind{&Settings::ExcludedExes, "Enter name without .EXE extension",
-                                 "Excluded EXE names", true};
+                  : ListPageKind{&Settings::ExcludedExes, kProgramEntryLabel,
+                                 "Excluded programs", true};
   }
   return titles ? ListPageKind{&Settings::IncludedTitles, "Window Title to Include",
                                "Included Window Titles", false}
-                : ListPageKind{&Settings::IncludedExes, "Enter name without .EXE extension",
-                               "Included EXE names", true};
+                : ListPageKind{&Settings::IncludedExes, kProgramEntryLabel,
+                               "Included programs", true};
+}
+
+std::vector<std::string> RunningProgramNames() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string pid = it->path().filename().string();
+    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    std::error_code linkError;
+    const fs::path exe = fs::read_symlink(it->path() / "exe", linkError);
+    if (linkError) continue;  // another user's process, or a kernel thread
+    std::string name = exe.filename().string();
+    // A program replaced on disk while it runs is shown with this suffix.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (name.size() > kDeleted.size() && name.ends_with(kDeleted)) name.resize(name.size() - kDeleted.size());
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 ListAdd CheckListAdd(int count, std::string* text) {

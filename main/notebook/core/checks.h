@@ -69,11 +69,20 @@ enum class ListAdd {
 // Decides Add for a list of count entries; *text is cut to kMaxEntryChars characters for
 // kCut. Characters are code-page bytes.
 [[nodiscard]] ListAdd CheckListAdd(int count, std::string* text);
-inline constexpr const char* kListFullTitle =
+// The whole sentence goes in the box's body: a window manager cuts long titles.
+inline constexpr const char* kListFullTitle = "Too many entries";
+inline constexpr const char* kListFullText =
     "Sorry, you cannot have more than 50 entries in this list!";
-inline constexpr const char* kListFullText = "Too many entries";
 inline constexpr const char* kEntryCutTitle = "Entry shortened";
 [[nodiscard]] std::string EntryCutMessage(std::string_view stored);
+
+// The entry label of a program page: names as the checker compares them (the base name of
+// the program's executable file, as `ps -o comm` shows it, without a folder).
+inline constexpr const char* kProgramEntryLabel = "Program name (e.g. firefox), or pick a running one:";
+
+// The names of the running programs the user may see (base names of the executable
+// files of the processes whose /proc entry can be read), sorted, each once. Any thread.
+[[nodiscard]] std::vector<std::string> RunningProgramNames();
 
 // The two beeps of a '.' typed into an EXE-name field: (Hz, ms) pairs.
 inline constexpr std::pair<ULONG, ULONG> kDotBeeps[2] = {{524, 100}, {262, 100}};
@@ -103,8 +112,8 @@ enum class AbbrevAdd {
   kExists,   // an abbreviation equal ignoring case exists at *existing: ask before replacing
 };
 inline constexpr int kMaxAbbreviations = 50;
-inline constexpr const char* kTooManyText = "Too many Abbreviations";
-inline constexpr const char* kTooManyTitle = "Sorry, you cannot have more than 50 abbreviations!";
+inline constexpr const char* kTooManyTitle = "Too many Abbreviations";
+inline constexpr const char* kTooManyText = "Sorry, you cannot have more than 50 abbreviations!";
 inline constexpr const char* kEmptyText = "Cannot add an empty string";
 inline constexpr const char* kEmptyTitle = "Error in Add";
 inline constexpr const char* kExistsText = "String already defined - Do you want to modify?";

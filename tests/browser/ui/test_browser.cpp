@@ -2,6 +2,7 @@
 // The dictionary browser offscreen against a scripted engine: the lock shared with the
 // checker, opening the dictionary, searching and stopping, deleting, adding, the list's
 // colours and the busy animation.
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,7 +95,12 @@ class BrowserTest : public QObject {
       QCOMPARE(browser.Dialog(), nullptr);
     }
     QCOMPARE(boxes_.size(), 1u);
-    QCOMPARE(boxes_[0].text, QString("VigDict cannot run at same time as Orthovigil "));
+    // The holder is named (here this test program holds the lock).
+    QCOMPARE(boxes_[0].text,
+             QString("VigDict cannot run at same time as Orthovigil: %1 (process %2) is running. "
+                     "Close it first.")
+                 .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+                 .arg(QCoreApplication::applicationPid()));
     QCOMPARE(boxes_[0].title, QString("VigDict Error"));
     QCOMPARE(boxes_[0].kind, BoxKind::kError);
     QVERIFY(engine_->initDictionary.empty());
@@ -169,12 +175,15 @@ class BrowserTest : public QObject {
     mode->stepUp();
     QCOMPARE(mode->text(), QString("similarity"));
     auto* slider = Control<QSlider>(dialog, IDC_EXACTNESS);
-    QCOMPARE(slider->minimum(), 0);
-    QCOMPARE(slider->maximum(), 100);
+    // The engine's range: every position of the arm is an exactness the engine tells apart.
+    QCOMPARE(slider->minimum(), 50);
+    QCOMPARE(slider->maximum(), 99);
     QCOMPARE(slider->value(), 75);
     QCOMPARE(Control<QLabel>(dialog, IDC_EXACTVALUE)->text(), QString("75"));
     slider->setValue(40);
-    QCOMPARE(Control<QLabel>(dialog, IDC_EXACTVALUE)->text(), QString("40"));
+    QCOMPARE(Control<QLabel>(dialog, IDC_EXACTVALUE)->text(), QString("50"));
+    slider->setValue(99);
+    QCOMPARE(Control<QLabel>(dialog, IDC_EXACTVALUE)->text(), QString("99"));
     QCOMPARE(Control<QLabel>(dialog, IDC_BUILD)->text(), QString("61"));
     QCOMPARE(Control<QLabel>(dialog, IDC_DICTLABEL)->text(), QString("ORTHOVIG.DCT"));
     QCOMPARE(Control<QLabel>(dialog, IDC_STATUS)->text(), QString(" "));

@@ -63,6 +63,7 @@ struct Recorder {
   SWP lastWritten{};
   HWND objectWindow = 0;
   HWND soundWindow = 0;
+  bool profileWritable = true;
 };
 
 MRESULT SinkProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -132,6 +133,7 @@ class MainWindowTest : public QObject {
     s.writeProfile = [this](Settings&, const SWP& pos) {
       ++rec_.profileWrites;
       rec_.lastWritten = pos;
+      return rec_.profileWritable;
     };
     return s;
   }
@@ -178,6 +180,14 @@ class MainWindowTest : public QObject {
     QStringList words;
     for (int i = 0; i < w_->WordField()->count(); ++i) words << w_->WordField()->itemText(i);
     return words;
+  }
+
+  // The user is in another program: the main window is not active.
+  void ElsewhereWith(QWidget& other) {
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(!w_->isActiveWindow());
+    rec_.hooks.clear();
   }
 
   int Loads() const {
@@ -568,6 +578,144 @@ class MainWindowTest : public QObject {
     QVERIFY(status != 0);
     std::thread([status] { platform::WinSetWindowText(status, "hva has been cleared"); }).join();
     QTRY_COMPARE(w_->StatusLine()->text(), QString("hva has been cleared"));
+  }
+
+  void dialogsAndHelpFromTheTrayReleaseTheHooksAndPutThemBack() {
+    Open();
+    Drain();
+    Send(UM_CHECKERREADY);
+    int helpShown = 0;
+    w_->EnableHelp([&helpShown](QWidget*) { ++helpShown; });
+    QWidget other;
+    ElsewhereWith(other);
+    for (ULONG item : {IDM_SETTINGS, IDM_ABOUT}) {
+      rec_.hooks.clear();
+      w_->TrayAction(item)->trigger();
+      QCOMPARE(rec_.pausedInDialog, 1u);
+      QCOMPARE(rec_.hooks.size(), std::size_t(2));
+      QVERIFY(!rec_.hooks[0].load);  // released before the dialog ran
+      QVERIFY(rec_.hooks[1].load);   // back after it: the user is elsewhere
+      QCOMPARE(checker_.CheckingPaused.load(), 0u);
+    }
+    rec_.hooks.clear();
+    w_->TrayAction(IDM_HELP)->trigger();
+    QCOMPARE(helpShown, 1);
+    QCOMPARE(checker_.CheckingPaused.load(), 1u);
+    QCOMPARE(rec_.hooks.size(), std::size_t(1));
+    QVERIFY(!rec_.hooks[0].load);
+    Send(UM_HELPCLOSED);
+    QCOMPARE(checker_.CheckingPaused.load(), 0u);
+    QCOMPARE(rec_.hooks.size(), std::size_t(2));
+    QVERIFY(rec_.hooks[1].load);
+  }
+
+  void helpClosedAfterTheUserLeftPutsTheHooksBack() {
+    Open();
+    Drain();
+    Send(UM_CHECKERREADY);
+    w_->EnableHelp([](QWidget*) {});
+    w_->activateWindow();
+    QTRY_VERIFY(w_->isActiveWindow());
+    w_->PopupAction(IDM_HELP)->trigger();
+    QWidget other;  // the user goes to another program while the help is open
+    ElsewhereWith(other);
+    QCOMPARE(Loads(), 0);  // still paused
+    Send(UM_HELPCLOSED);
+    QCOMPARE(checker_.CheckingPaused.load(), 0u);
+    QCOMPARE(Loads(), 1);
+    QVERIFY(!w_->MainActive());
+  }
+
+  void aSecondDialogIsNotOpenedBesideTheFirst() {
+    Open();
+    MainServices s = Services();
+    int abouts = 0;
+    int settingsRuns = 0;
+    s.runAbout = [&abouts](QWidget*) { ++abouts; };
+    s.runSettings = [this, &settingsRuns](QWidget*) {
+      ++settingsRuns;
+      // The tray menu stays usable beside the dialog: its dialogs wait for this one.
+      w_->TrayAction(IDM_ABOUT)->trigger();
+      w_->TrayAction(IDM_SETTINGS)->trigger();
+      return 0;
+    };
+    w_.reset();
+    w_ = std::make_unique<MainWindow>(hab_, settings_, checker_, s);
+    w_->TrayAction(IDM_SETTINGS)->trigger();
+    QCOMPARE(settingsRuns, 1);
+    QCOMPARE(abouts, 0);
+    w_->TrayAction(IDM_ABOUT)->trigger();
+    QCOMPARE(abouts, 1);
+  }
+
+  void misspellingListKeepsTheNewest500() {
+    Open();
+    for (int i = 0; i < kMisspellingListMax + 3; ++i) Misspell(("wrd" + std::to_string(i)).c_str());
+    QCOMPARE(w_->WordField()->count(), kMisspellingListMax);
+    QCOMPARE(w_->WordField()->itemText(0), QString("wrd502"));
+    QCOMPARE(w_->WordField()->itemText(kMisspellingListMax - 1), QString("wrd3"));
+  }
+
+  void longTextsNeitherWidenTheWindowNorAreCutInTheField() {
+    Open();
+    QLineEdit* field = w_->WordField()->lineEdit();
+    QVERIFY2(field->width() >= field->fontMetrics().horizontalAdvance(kPlaceholderText) + 4,
+             qPrintable(QString::number(field->width())));
+    const QSize size = w_->size();
+    const std::string longText(200, 'x');
+    platform::WinSetWindowText(platform::WinWindowFromID(w_->Hwnd(), ID_STATUSLINE),
+                               longText.c_str());
+    QCoreApplication::processEvents();
+    QCOMPARE(w_->size(), size);
+    QCOMPARE(w_->StatusLine()->text(), QString::fromStdString(longText));
+    QCOMPARE(w_->StatusLine()->toolTip(), QString::fromStdString(longText));  // whole there
+    QVERIFY(!(w_->windowFlags() & Qt::WindowMaximizeButtonHint));
+  }
+
+  void popupMenuComesOnTheReleaseUnlessABubbleWasShown() {
+    bool bubble = false;
+    Open();
+    w_->activateWindow();
+    QTRY_VERIFY(w_->isActiveWindow());
+    const QPoint spot = w_->StatusLine()->geometry().center();
+    QTest::mousePress(w_->windowHandle(), Qt::RightButton, {}, spot);
+    QVERIFY(!w_->PopupMenu()->isVisible());  // the button is held: bubble-help time
+    QTest::mouseRelease(w_->windowHandle(), Qt::RightButton, {}, spot);
+    QTRY_VERIFY(w_->PopupMenu()->isVisible());
+    w_->PopupMenu()->hide();
+    // A press that showed a bubble brings no menu at all.
+    MainServices s = Services();
+    s.bubbleShown = [&bubble] { return bubble; };
+    w_.reset();
+    w_ = std::make_unique<MainWindow>(hab_, settings_, checker_, s);
+    w_->ShowAtStart();
+    w_->activateWindow();
+    QTRY_VERIFY(w_->isActiveWindow());
+    bubble = true;
+    QTest::mousePress(w_->windowHandle(), Qt::RightButton, {}, spot);
+    QTest::mouseRelease(w_->windowHandle(), Qt::RightButton, {}, spot);
+    QCoreApplication::processEvents();
+    QVERIFY(!w_->PopupMenu()->isVisible());
+  }
+
+  void aSaveThatFailsSaysSoInABox() {
+    Open();
+    rec_.profileWritable = false;
+    Send(WM_SAVEAPPLICATION);
+    QCOMPARE(boxes_.size(), std::size_t(1));
+    QCOMPARE(boxes_[0].icon, BoxIcon::kError);
+    QVERIFY2(boxes_[0].text.find("could not be saved") != std::string::npos &&
+                 boxes_[0].text.find("orthovig.ini") != std::string::npos,
+             boxes_[0].text.c_str());
+    rec_.profileWritable = true;
+    Send(WM_SAVEAPPLICATION);
+    QCOMPARE(boxes_.size(), std::size_t(1));
+  }
+
+  void aVulgarWordNoOneCouldHearIsShown() {
+    Open();
+    Send(UM_SOUNDSILENT, kVulgarSound);
+    QCOMPARE(w_->StatusLine()->text(), QString(kVulgarSilentText));
   }
 
   void trayMenuSwitchesCheckingAwayFromTheWindow() {

@@ -197,6 +197,11 @@ class MatchDialogTest : public QObject {
     QVERIFY(d->CancelButton()->isEnabled());
     QVERIFY(d->MatchButton()->isEnabled());
     QVERIFY(d->Slider()->isEnabled());
+    // The best match, where the keyboard cursor rests, is highlighted: Replace and Copy work.
+    QCOMPARE(d->List()->selectedItems().size(), 1);
+    QCOMPARE(d->List()->selectedItems().first()->text(), QString("thirty"));
+    QVERIFY(d->ReplaceButton()->isEnabled());
+    QVERIFY(d->CopyButton()->isEnabled());
     QCOMPARE(engine.lastExactness, 75);
     QCOMPARE(engine.freed.load(), engine.allocated.load());
     // Escape ends the idle dialog without a replacement.
@@ -276,9 +281,10 @@ class MatchDialogTest : public QObject {
                                            nullptr);
     QTimer::singleShot(0, d.get(), [&] {
       QTRY_VERIFY(ScanEnded(*d));
-      QVERIFY(!d->ReplaceButton()->isEnabled());  // nothing selected yet
-      QTest::keyClick(d->List(), Qt::Key_Return);  // Enter on the best match, where the
-                                                   // keyboard cursor rests
+      // The best match, where the keyboard cursor rests, is highlighted: a click on
+      // Replace takes it.
+      QVERIFY(d->ReplaceButton()->isEnabled());
+      QTest::mouseClick(d->ReplaceButton(), Qt::LeftButton);
     });
     std::string replacement;
     QCOMPARE(d->Run(&replacement), int(ID_REPLACE));
@@ -292,6 +298,7 @@ class MatchDialogTest : public QObject {
     int result = -1;
     auto d = Open("teh", engine, &result);
     QTRY_VERIFY(ScanEnded(*d));
+    d->List()->clearSelection();
     platform::WinSendMsg(d->Hwnd(), UM_MATCHREPLACE, 0, 0);
     QCOMPARE(result, -1);
     Select(*d, 0);

@@ -4,6 +4,7 @@
 // fStartDisabled starts with the box cleared, and the orderly end releases the hooks, ends
 // the checking thread, posts the event semaphore and frees the single-instance block.
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QtTest>
 #include <fcntl.h>
 #include <unistd.h>
@@ -78,7 +79,7 @@ class StartupTest : public QObject {
       ++unloads_;
       lastReleaseAll_ = all;
     };
-    c.services.writeProfile = [](Settings&, const SWP&) {};
+    c.services.writeProfile = [](Settings&, const SWP&) { return true; };
     c.stopChecker = [this] { ++stops_; };
     return c;
   }
@@ -112,7 +113,11 @@ class StartupTest : public QObject {
     QCOMPARE(startup.End(), 1);
     QCOMPARE(int(boxes_.size()), 1);
     QCOMPARE(boxes_[0].title, std::string("Orthovigil Error"));
-    QCOMPARE(boxes_[0].text, std::string("Only one copy of Orthovigil allowed "));
+    // The holder is named: here this test program.
+    const std::string self =
+        QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+    QCOMPARE(boxes_[0].text, "Only one copy of Orthovigil allowed: " + self + " (process " +
+                                 std::to_string(::getpid()) + ") is running. Close it first.");
     QCOMPARE(unloads_, 0);  // the running copy's hooks are not touched
     QCOMPARE(stops_, 0);
     QCOMPARE(platform::DosFreeMem(held), 0u);  // still the holder's block

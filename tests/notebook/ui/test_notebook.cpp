@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
+#include <set>
 
 #include "fixture.h"
 #include "main/notebook/controls.h"
@@ -110,7 +111,7 @@ class NotebookTest : public QObject {
     ClickTab(dlg_->Notebook(), 2);
     QCOMPARE(dlg_->CurrentRow(), 3);
     QCOMPARE(minor->currentIndex(), 0);
-    QCOMPARE(dlg_->StatusLine(), QString("Exclude EXEs"));
+    QCOMPARE(dlg_->StatusLine(), QString("Exclude Programs"));
     QCOMPARE(FocusId(), 925);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
     QCOMPARE(dlg_->CurrentRow(), 1);
@@ -203,23 +204,41 @@ class NotebookTest : public QObject {
     QTRY_COMPARE(shown.size(), std::size_t(1));
     QVERIFY2(shown[0].rfind("Error opening nosuch.wav", 0) == 0, shown[0].c_str());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(wrong));
-    // Another tab is refused; the check runs again and fails again.
-    ClickTab(dlg_->Notebook(), 4);
-    QCOMPARE(dlg_->CurrentRow(), 1);
-    QCOMPARE(dlg_->Notebook()->currentIndex(), 1);
-    QTRY_COMPARE(shown.size(), std::size_t(2));
-    QCOMPARE(dlg_->CurrentRow(), 1);
+    // Another tab is refused, twice: the same name is not checked again (no second box),
+    // a warning beep sounds and the focus stays in the field.
+    for (int click = 1; click <= 2; ++click) {
+      rec_.beeps.clear();
+      ClickTab(dlg_->Notebook(), 4);
+      QCOMPARE(dlg_->Notebook()->currentIndex(), 1);
+      QTRY_VERIFY(!rec_.beeps.empty());
+      QCOMPARE(dlg_->CurrentRow(), 1);
+      QCOMPARE(shown.size(), std::size_t(1));
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(wrong));
+    }
     // A good name, and leaving the field, lets the user move on.
     wrong->selectAll();
     QTest::keyClicks(wrong, "vulgar.wav");
     QTest::keyClick(wrong, Qt::Key_Tab);
     ClickTab(dlg_->Notebook(), 4);
     QTRY_COMPARE(dlg_->CurrentRow(), 8);
-    QCOMPARE(shown.size(), std::size_t(2));
+    QCOMPARE(shown.size(), std::size_t(1));
     PressOk();
     QTRY_VERIFY(!dlg_->isVisible());
     QCOMPARE(QString(s_->WrongWav), QString("vulgar.wav"));
     SetSoundServerSetup({});
+  }
+
+  void TheDialogHasOneHeightWhicheverPageItReopensOn() {
+    std::set<int> heights;
+    for (ULONG row = 0; row < ULONG(kPageCount); ++row) {
+      if (kPageTable[row].idFocus == 0) continue;  // a tab-only row is never on top
+      s_->Record.ulFirstPage = row;
+      Open();
+      QCOMPARE(dlg_->CurrentRow(), int(row));
+      heights.insert(dlg_->height());
+      dlg_.reset();
+    }
+    QCOMPARE(heights.size(), std::size_t(1));
   }
 
   void OkChecksAChangedWavNameFirst() {
@@ -312,6 +331,39 @@ class NotebookTest : public QObject {
              QString("Adds the item in the entry field to the listbox"));
     QCOMPARE(Control<QWidget>(dlg_.get(), DID_OK)->toolTip(),
              QString("Accepts any changes and dismisses the dialog"));
+  }
+
+  void TheNotebookBlocksItsOwnerOnlySoTheHelpWindowStaysUsable() {
+    // Counts the WindowBlocked events a window gets.
+    struct BlockWatch : QObject {
+      int blocked = 0;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::WindowBlocked) ++blocked;
+        return false;
+      }
+    };
+    QWidget owner;  // the main window
+    QWidget help;   // the help window has no parent
+    owner.show();
+    help.show();
+    BlockWatch ownerWatch, helpWatch;
+    owner.installEventFilter(&ownerWatch);
+    help.installEventFilter(&helpWatch);
+    int ownerBlocked = -1, helpBlocked = -1;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || ownerBlocked >= 0) return;
+      ownerBlocked = ownerWatch.blocked;
+      helpBlocked = helpWatch.blocked;
+      dialog->reject();
+    });
+    poll.start();
+    NotebookContext context = rec_.Context();
+    QVERIFY(!RunSettingsNotebook(&owner, *s_, context));
+    QCOMPARE(ownerBlocked, 1);
+    QCOMPARE(helpBlocked, 0);
   }
 
   void RunSettingsNotebookStoresTheValuesInTheProfileFile() {

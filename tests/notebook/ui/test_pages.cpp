@@ -5,6 +5,7 @@
 // their three refusals and Change.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,6 +95,10 @@ class PagesTest : public QObject {
                           {8, IDC_RESETSECS, "00"}};
     for (const Case& c : cases) {
       s_ = FreshSettings();
+      // The seconds' own option is on.
+      s_->Record.fPopupUntilKey = 0;
+      s_->Record.fFloatForSeconds = 1;
+      s_->Record.fResetWord = 1;
       NotebookPage* page = Open(c.row);
       Click(dlg_->PageWindow(0) != nullptr ? dlg_->PageWindow(0) : page, IDC_CYCLECOLOR);
       Type(page, c.field, c.text);
@@ -113,6 +118,21 @@ class PagesTest : public QObject {
       PressOk();
       QTRY_VERIFY(Closed());
       QCOMPARE(s_->Record.fCycleColor, 1u);
+    }
+  }
+
+  void ZeroSecondsOfAnOptionThatIsOffDoNotBlockOk() {
+    const std::pair<int, int> fields[] = {{0, IDC_FLOATSECS}, {8, IDC_RESETSECS}};
+    for (const auto& [row, field] : fields) {
+      s_ = FreshSettings();  // floating for seconds and the word reset are off
+      NotebookPage* page = Open(row);
+      Type(page, field, "0");
+      MessageBoxes boxes;
+      PressOk();
+      QTRY_VERIFY(Closed());
+      QVERIFY(boxes.seen.empty());
+      QCOMPARE(s_->Record.usFloatSeconds, 3);  // the stored values stay
+      QCOMPARE(s_->Record.usResetSeconds, 3);
     }
   }
 
@@ -251,11 +271,23 @@ class PagesTest : public QObject {
 
   // ---- exclusion and inclusion ----
 
+  void ARunningProgramPickedGoesIntoTheEntryField() {
+    NotebookPage* page = Open(3);
+    auto* running = Control<QComboBox>(page, IDC_RUNNING);
+    QVERIFY(running != nullptr);
+    const int self = running->findText(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    QVERIFY(self > 0);
+    emit running->activated(self);
+    QCOMPARE(Control<QLineEdit>(page, IDC_ENTRY)->text(), running->itemText(self));
+    Click(page, IDC_ADD);
+    QCOMPARE(Items(Control<QListWidget>(page, IDC_LISTBOX)), QStringList{running->itemText(self)});
+    QVERIFY(Control<QComboBox>(Open(4), IDC_RUNNING) == nullptr);  // window titles: none
+  }
+
   void NotePadIsStoredLowerCase() {
     NotebookPage* page = Open(3);
-    QCOMPARE(Control<QLabel>(page, IDC_ENTRYLABEL)->text(),
-             QString("Enter name without .EXE extension"));
-    QCOMPARE(Control<QLabel>(page, IDC_LISTLABEL)->text(), QString("Excluded EXE names"));
+    QCOMPARE(Control<QLabel>(page, IDC_ENTRYLABEL)->text(), QString(kProgramEntryLabel));
+    QCOMPARE(Control<QLabel>(page, IDC_LISTLABEL)->text(), QString("Excluded programs"));
     Type(page, IDC_ENTRY, "NotePad");
     Click(page, IDC_ADD);
     QCOMPARE(Items(Control<QListWidget>(page, IDC_LISTBOX)), QStringList{"NotePad"});
@@ -307,8 +339,8 @@ class PagesTest : public QObject {
     MessageBoxes boxes;
     Click(page, IDC_ADD);
     QCOMPARE(boxes.seen, (std::vector<QString>{
-                             "Sorry, you cannot have more than 50 entries in this list!: "
-                             "Too many entries"}));
+                             "Too many entries: "
+                             "Sorry, you cannot have more than 50 entries in this list!"}));
     QCOMPARE(list->count(), 50);
     QCOMPARE(Control<QLineEdit>(page, IDC_ENTRY)->text(), QString("one more"));
     // Delete with no selection changes nothing; with one, the item goes and Add works.
@@ -372,6 +404,33 @@ class PagesTest : public QObject {
     QCOMPARE(keys->currentText(), QString("l"));
   }
 
+  void BothFunctionsOnOneChordAreRefusedWithAWarning() {
+    NotebookPage* page = Open(9);
+    auto* functions = Control<QListWidget>(page, IDC_FUNCTIONS);
+    auto* keys = Control<QComboBox>(page, IDC_KEYS);
+    functions->setCurrentRow(1);  // Switch Back, Ctrl+Alt+l
+    Click(page, IDC_ALT);
+    keys->setCurrentIndex(keys->findText("p"));  // Switch to Orthovigil's key
+    MessageBoxes boxes;
+    Click(page, IDC_BIND);
+    QTRY_COMPARE(boxes.seen.size(), std::size_t(1));
+    QCOMPARE(boxes.seen[0],
+             QString("Hot keys: Ctrl+Alt+p is already the key of \"Switch to Orthovigil\". "
+                     "Choose another key."));
+    QCOMPARE(Control<QLabel>(page, IDC_KEYSTROKE)->text(), QString("Ctrl+Alt+l"));
+    // The same letter with Shift is another chord.
+    Click(page, IDC_SHIFT);
+    keys->setCurrentIndex(keys->findText("p"));
+    Click(page, IDC_BIND);
+    QCOMPARE(Control<QLabel>(page, IDC_KEYSTROKE)->text(), QString("Ctrl+Shift+p"));
+    PressOk();
+    QTRY_VERIFY(Closed());
+    QCOMPARE(boxes.seen.size(), std::size_t(1));
+    QCOMPARE(s_->HotKeyTable[0].usModifier, 0x20);
+    QCOMPARE(s_->HotKeyTable[1].usScanCode, s_->HotKeyTable[0].usScanCode);
+    QCOMPARE(s_->HotKeyTable[1].usModifier, 0x08);
+  }
+
   void BindAndUnbind() {
     NotebookPage* page = Open(9);
     auto* functions = Control<QListWidget>(page, IDC_FUNCTIONS);
@@ -419,8 +478,8 @@ class PagesTest : public QObject {
     MessageBoxes boxes;
     Click(page, IDC_ABBREVADD);  // whatever the fields hold
     QCOMPARE(boxes.seen, (std::vector<QString>{
-                             "Sorry, you cannot have more than 50 abbreviations!: "
-                             "Too many Abbreviations"}));
+                             "Too many Abbreviations: "
+                             "Sorry, you cannot have more than 50 abbreviations!"}));
     QCOMPARE(Control<QTreeWidget>(page, IDC_CONTAINER)->topLevelItemCount(), 50);
   }
 
