@@ -10,6 +10,7 @@ namespace vighook {
 std::unique_ptr<Backend> MakeBackend(const char* name) {
   if (std::strcmp(name, "sim") == 0) return MakeSimBackend();
   if (std::strcmp(name, "x11") == 0) return MakeX11Backend();
+  if (std::strcmp(name, "wayland") == 0) return MakeWaylandBackend();
   return nullptr;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The two narrow interfaces between the hook procedures and a desktop: a KeySource that
 // reports what happens on the desktop (keys, chords, clicks, lock) and a KeyInjector that
-// gives the focus away and plays a queue back. Each backend (x11/, sim/) implements both;
+// gives the focus away and plays a queue back. Each backend (x11/, wayland/, sim/) implements both;
 // MakeBackend chooses one by name.
 #pragma once
 
@@ -22,6 +22,8 @@ enum class HookError {
   kBusy,           // a playback is in progress
   kUnknownWindow,  // no such desktop window
   kUnknownBackend, // ORTHOVIGIL_HOOK names no backend
+  kNoInputMethod,  // wayland: the compositor offers no input method and virtual keyboard
+  kSeatTaken,      // wayland: another input method holds the seat
 };
 
 // Short English text of an error code. Never null.
@@ -104,7 +106,8 @@ class KeyInjector {
 
 class Backend : public KeySource, public KeyInjector {};
 
-// The backend named by name ("x11" or "sim"), or null for another name.
+// The backend named by name ("x11", "wayland" or "sim"), or null for another name (and for
+// "wayland" in a build without it).
 std::unique_ptr<Backend> MakeBackend(const char* name);
 
 // The code page of the hook's characters (SetHookCodePage). Any thread.
@@ -113,6 +116,7 @@ USHORT HookCodePage();
 // The backends.
 std::unique_ptr<Backend> MakeSimBackend();
 std::unique_ptr<Backend> MakeX11Backend();
+std::unique_ptr<Backend> MakeWaylandBackend();
 
 // Milliseconds of a monotonic clock, the time base of QMSG::time for played records and of
 // the simulated desktop's keys. Any thread.

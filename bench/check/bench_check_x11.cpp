@@ -82,17 +82,8 @@ int main(int argc, char** argv) {
   if (!b.Start("bench_check_x11")) return 1;
   QMSG q;
 
-  const char* const kWords[] = {"the ", "quick ", "brown ", "fox ", "jumps ", "over ",
-                                "the ", "lazy ", "dog ", "wrold ", "and ", "recieve "};
-  std::string text;
   size_t expectedMisspelled = 0;
-  for (size_t i = 0; text.size() < n; ++i) {
-    const std::string w = kWords[i % 12];
-    if (text.size() + w.size() > n) break;
-    text += w;
-    if (w == "wrold " || w == "recieve ") ++expectedMisspelled;
-  }
-  while (text.size() < n) text += ' ';
+  const std::string text = bench::SampleText(n, &expectedMisspelled);
 
   const double thread0 = ThreadCpuMs(checker.thread);
   const double cpu0 = ProcessCpuMs();

@@ -10,6 +10,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "main/check/checkthread.h"
@@ -34,6 +35,23 @@ inline double ProcessCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
   };
   return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+// The sample text of the desktop benchmarks: n characters of words, two of the twelve
+// misspelled; *misspelled receives how many misspelled words it holds.
+inline std::string SampleText(size_t n, size_t* misspelled) {
+  const char* const kWords[] = {"the ", "quick ", "brown ", "fox ", "jumps ", "over ",
+                                "the ", "lazy ", "dog ", "wrold ", "and ", "recieve "};
+  std::string text;
+  *misspelled = 0;
+  for (size_t i = 0; text.size() < n; ++i) {
+    const std::string w = kWords[i % 12];
+    if (text.size() + w.size() > n) break;
+    text += w;
+    if (w == "wrold " || w == "recieve ") ++*misspelled;
+  }
+  while (text.size() < n) text += ' ';
+  return text;
 }
 
 class BenchChecker {

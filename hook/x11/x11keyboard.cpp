@@ -20,14 +20,6 @@ constexpr ULONG kShiftMask = 0x01;
 constexpr ULONG kLockMask = 0x02;
 constexpr ULONG kControlMask = 0x04;
 
-const char* ComposeLocale() {
-  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (v && *v) return v;
-  }
-  return "C";
-}
-
 }  // namespace
 
 bool X11Keyboard::Init(xcb_connection_t* conn) {
@@ -41,8 +33,7 @@ bool X11Keyboard::Init(xcb_connection_t* conn) {
   if (device_ < 0) return false;
   ctx_.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
   if (!ctx_) return false;
-  composeTable_.reset(xkb_compose_table_new_from_locale(ctx_.get(), ComposeLocale(),
-                                                        XKB_COMPOSE_COMPILE_NO_FLAGS));
+  composeTable_ = LocaleComposeTable(ctx_.get());
   if (composeTable_)
     compose_.reset(xkb_compose_state_new(composeTable_.get(), XKB_COMPOSE_STATE_NO_FLAGS));
   return Reload();
@@ -121,31 +112,7 @@ platform::DesktopKey X11Keyboard::Translate(ULONG keycode, ULONG state, bool rel
   if (mods & altMask_) key.modifiers |= platform::KMOD_ALT;
   if (mods & altgrMask_) key.modifiers |= platform::KMOD_ALTGR;
   if (mods & kLockMask) key.modifiers |= platform::KMOD_CAPSLOCK;
-  if (compose && !release && compose_ && key.keysym != XKB_KEY_NoSymbol) {
-    xkb_compose_state_feed(compose_.get(), key.keysym);
-    switch (xkb_compose_state_get_status(compose_.get())) {
-      case XKB_COMPOSE_COMPOSING:
-        key.composing = true;
-        break;
-      case XKB_COMPOSE_COMPOSED:
-        {
-          char utf8[64] = {};
-          xkb_compose_state_get_utf8(compose_.get(), utf8, sizeof utf8);
-          std::string_view text(utf8);
-          std::size_t pos = 0;
-          char32_t c = 0;
-          key.character = platform::DecodeUtf8(text, &pos, &c) ? c : 0;
-        }
-        xkb_compose_state_reset(compose_.get());
-        break;
-      case XKB_COMPOSE_CANCELLED:
-        key.composing = true;  // the broken sequence types nothing
-        xkb_compose_state_reset(compose_.get());
-        break;
-      case XKB_COMPOSE_NOTHING:
-        break;
-    }
-  }
+  if (compose) ApplyCompose(compose_.get(), &key);
   return key;
 }
 

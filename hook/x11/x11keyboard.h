@@ -8,9 +8,7 @@
 #pragma once
 
 #include <xcb/xcb.h>
-#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon-x11.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <array>
 #include <atomic>
@@ -18,25 +16,10 @@
 #include <memory>
 #include <mutex>
 
+#include "hook/xkbshared.h"
 #include "platform/keys.h"
 
 namespace vighook::x11 {
-
-struct XkbContextFree {
-  void operator()(xkb_context* p) const { xkb_context_unref(p); }
-};
-struct XkbKeymapFree {
-  void operator()(xkb_keymap* p) const { xkb_keymap_unref(p); }
-};
-struct XkbStateFree {
-  void operator()(xkb_state* p) const { xkb_state_unref(p); }
-};
-struct XkbComposeTableFree {
-  void operator()(xkb_compose_table* p) const { xkb_compose_table_unref(p); }
-};
-struct XkbComposeStateFree {
-  void operator()(xkb_compose_state* p) const { xkb_compose_state_unref(p); }
-};
 
 class X11Keyboard {
  public:
