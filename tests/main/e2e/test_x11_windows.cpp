@@ -4,7 +4,9 @@
 // focus from the terminal the user types in; the window manager offers no maximise button;
 // the window comes back exactly where it was closed, restart after restart, and a position
 // saved off every screen is brought onto the screen; Settings opened from the tray releases
-// the hot key until it closes.
+// the hot key until it closes; the help window opened from Settings stays usable while
+// Settings blocks only the main window; a held right button shows bubble help and no menu,
+// a right click where no bubble answers opens the menu on the release.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -83,6 +85,50 @@ class WindowsDesktop : public ::testing::Test {
     std::string out;
     (void)RunProgram({"xprop", "-id", window, name}, Env(), &out);
     return out;
+  }
+
+  // A visible window of the checker that the window manager does not frame: the bubble (typed
+  // as a tool tip) or else a pop-up menu (this desktop has no tray). "" when there is none.
+  std::string VisibleUnframed(bool bubble) {
+    std::string out;
+    if (RunProgram({"xdotool", "search", "--onlyvisible", "--class", "orthovig"}, Env(), &out) != 0) {
+      return {};
+    }
+    std::istringstream ids(out);
+    for (std::string id; std::getline(ids, id);) {
+      std::string info;
+      (void)RunProgram({"xwininfo", "-id", id}, Env(), &info);
+      if (info.find("Override Redirect State: yes") == std::string::npos) continue;
+      const bool tip =
+          Property(id, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_TOOLTIP") != std::string::npos;
+      if (tip == bubble) return id;
+    }
+    return {};
+  }
+  std::string Bubble() { return VisibleUnframed(true); }
+  std::string Menu() { return VisibleUnframed(false); }
+
+  // Puts the main window where all of it is on the screen (as the user would drag it).
+  bool PlaceInTheMiddle(const std::string& window) {
+    return desk.Xdotool({"windowmove", "--sync", window, "300", "250"}) &&
+           PollUntil([&] { return WindowGeometry(window).x >= 290; }, After(5000));
+  }
+  // Moves the pointer to a point of the main window (window coordinates) and then presses,
+  // releases or clicks the right button there, in one connection so the button follows the
+  // move. The points come from the window's layout: the Match button ends the top row at the
+  // right margin (12 px), the status line is the bottom row above the bottom margin (10 px)
+  // and has no bubble text.
+  bool RightButtonAt(const std::string& window, int x, int y, const std::string& action) {
+    return desk.Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y),
+                         action, "3"});
+  }
+  bool RightButtonOnMatch(const std::string& window, const std::string& action) {
+    const Geometry g = WindowGeometry(window);
+    return RightButtonAt(window, g.width - 20, 22, action);
+  }
+  bool RightButtonOnStatusLine(const std::string& window, const std::string& action) {
+    const Geometry g = WindowGeometry(window);
+    return RightButtonAt(window, g.width / 2, g.height - 18, action);
   }
 
   std::string Profile() { return (dir.File("config") / "orthovigil" / "orthovig.ini").string(); }
@@ -246,6 +292,78 @@ TEST_F(WindowsDesktop, SettingsFromTheTrayReleaseTheHotKeyUntilTheyClose) {
   ASSERT_TRUE(PollUntil([&] { return FindWindow("^Settings$").empty(); }, After(5000)));
   ASSERT_TRUE(desk.Xdotool({"windowactivate", "--sync", terminalWindow}));
   EXPECT_TRUE(hotKeyBringsItUp(5000)) << ActiveName();
+}
+
+TEST_F(WindowsDesktop, HelpFromSettingsStaysUsableWhileSettingsBlocksTheMainWindow) {
+  const std::string window = StartChecker();
+  ASSERT_FALSE(window.empty()) << ReadFile(dir.File("orthovig.out"));
+  ASSERT_TRUE(PlaceInTheMiddle(window));
+  // Settings from the main window's own menu (right click on the status line, its mnemonic).
+  ASSERT_TRUE(RightButtonOnStatusLine(window, "click"));
+  ASSERT_TRUE(PollUntil([&] { return !Menu().empty(); }, After(5000)));
+  ASSERT_TRUE(desk.Xdotool({"key", "s"}));
+  std::string settings;
+  ASSERT_TRUE(PollUntil([&] { return !(settings = FindWindow("^Settings$")).empty(); }, After(10000)));
+  ASSERT_TRUE(PollUntil([&] {
+    (void)desk.Xdotool({"windowactivate", settings});
+    return ActiveName() == "Settings";
+  }, After(5000))) << ActiveName();
+  // F1 in Settings: the help window comes up.
+  ASSERT_TRUE(desk.Xdotool({"key", "F1"}));
+  std::string help;
+  ASSERT_TRUE(PollUntil([&] { return !(help = FindWindow("^Help for Orthovigil$")).empty(); },
+                        After(10000)));
+  // The help window can be activated and takes keys: its Close (Alt+L) hides it.
+  ASSERT_TRUE(PollUntil([&] {
+    (void)desk.Xdotool({"windowactivate", help});
+    return ActiveName() == "Help for Orthovigil";
+  }, After(5000))) << ActiveName();
+  ASSERT_TRUE(desk.Xdotool({"key", "alt+l"}));
+  EXPECT_TRUE(PollUntil([&] { return FindWindow("^Help for Orthovigil$").empty(); }, After(5000)))
+      << "the help window did not take its Close key";
+  // Settings is still open, and the main window does not react to the mouse meanwhile.
+  EXPECT_FALSE(FindWindow("^Settings$").empty());
+  ASSERT_TRUE(RightButtonOnStatusLine(window, "click"));
+  EXPECT_FALSE(PollUntil([&] { return !Menu().empty(); }, After(1000)))
+      << "the main window took a click while Settings was open";
+  // Settings closed (as Cancel): the main window answers again.
+  ASSERT_TRUE(PollUntil([&] {
+    (void)desk.Xdotool({"windowactivate", settings});
+    return ActiveName() == "Settings";
+  }, After(5000))) << ActiveName();
+  ASSERT_TRUE(desk.Xdotool({"key", "alt+F4"}));
+  ASSERT_TRUE(PollUntil([&] { return FindWindow("^Settings$").empty(); }, After(5000)));
+  ASSERT_TRUE(RightButtonOnStatusLine(window, "click"));
+  EXPECT_TRUE(PollUntil([&] { return !Menu().empty(); }, After(5000)));
+}
+
+TEST_F(WindowsDesktop, AHeldRightButtonShowsBubbleHelpAndNoMenu) {
+  const std::string window = StartChecker();
+  ASSERT_FALSE(window.empty()) << ReadFile(dir.File("orthovig.out"));
+  ASSERT_TRUE(PlaceInTheMiddle(window));
+  // Held over Match: the bubble shows, and no menu while the button is down.
+  ASSERT_TRUE(RightButtonOnMatch(window, "mousedown"));
+  std::string bubble;
+  EXPECT_TRUE(PollUntil([&] { return !(bubble = Bubble()).empty(); }, After(5000)));
+  EXPECT_FALSE(PollUntil([&] { return !Menu().empty(); }, After(1000)))
+      << "a menu opened over the bubble";
+  if (!bubble.empty()) {
+    const Geometry b = WindowGeometry(bubble);
+    EXPECT_EQ(b.width, 174) << b;
+    EXPECT_EQ(b.height, 71) << b;
+  }
+  // Released after a bubble: the bubble goes, and no menu comes.
+  ASSERT_TRUE(desk.Xdotool({"mouseup", "3"}));
+  EXPECT_TRUE(PollUntil([&] { return Bubble().empty(); }, After(5000)));
+  EXPECT_FALSE(PollUntil([&] { return !Menu().empty(); }, After(1000)))
+      << "a menu opened on the release after a bubble";
+  // A right click on the status line (no bubble text): the menu on the release, no bubble.
+  ASSERT_TRUE(RightButtonOnStatusLine(window, "mousedown"));
+  EXPECT_FALSE(PollUntil([&] { return !Menu().empty() || !Bubble().empty(); }, After(1000)))
+      << "menu " << Menu() << " bubble " << Bubble() << " while the button was down";
+  ASSERT_TRUE(desk.Xdotool({"mouseup", "3"}));
+  EXPECT_TRUE(PollUntil([&] { return !Menu().empty(); }, After(5000)));
+  EXPECT_TRUE(Bubble().empty());
 }
 
 }  // namespace
