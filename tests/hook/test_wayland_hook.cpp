@@ -358,6 +358,11 @@ TEST_F(WaylandHookTest, NothingTypedIntoALockerIsObserved) {
   EXPECT_NE(QueryDesktopLocked(), 0);
   EXPECT_NE(QueryHwndLockup(), 0u);
   locker.Stop();
+  // The lock ends when a window is active again. sway usually gives the focus back by
+  // itself; when it does not, the user clicks the window, as people do after unlocking.
+  if (!PollUntil([] { return QueryDesktopLocked() == 0; }, After(3000))) {
+    (void)desktop_->SwayMsg({"[title=\"Orthovigil foot\"]", "focus"});
+  }
   ASSERT_TRUE(PollUntil([] { return QueryDesktopLocked() == 0; }, After(20000)));
   ASSERT_TRUE(desktop_->User("type cd\\n"));
   ASSERT_TRUE(PumpUntil([&] { return TypedChars().find('\r') != std::string::npos; }));
