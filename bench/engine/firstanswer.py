@@ -32,8 +32,8 @@ def main():
     n = int(sys.argv[1])
     word = sys.argv[2]
     print(f"{'program':<32} {'median':>9} {'min':>9} {'max':>9}")
-    for spec in sys.argv[3:]:
-        name, command = spec.split("=", 1)
+    for program in sys.argv[3:]:
+        name, command = program.split("=", 1)
         prepare = None
         if command.startswith("!"):
             prepare, command = command[1:].split("=", 1)

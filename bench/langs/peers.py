@@ -2,24 +2,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # One peer speller through its ispell pipe (-a, UTF-8) on misspelling pairs; prints a table
 # row like bench_words. Usage: peers.py NAME PAIRS.tsv COMMAND...
-import subprocess, sys, time
+import os, sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from ispellpipe import suggest  # noqa: E402
 
 name, path, cmd = sys.argv[1], sys.argv[2], sys.argv[3:]
 pairs = [l.rstrip("\n").split("\t") for l in open(path, encoding="utf-8") if "\t" in l]
-text = "".join("^" + typo + "\n" for typo, _ in pairs)
-start = time.monotonic()
-out = subprocess.run(cmd, input=text.encode("utf-8"), capture_output=True).stdout
-secs = time.monotonic() - start
-results, current = [], None
-for line in out.decode("utf-8", "replace").split("\n")[1:]:
-    if line == "":
-        if current is not None:
-            results.append(current)
-        current = None
-        continue
-    current = current or []
-    if line.startswith("&"):
-        current.extend(s.strip() for s in line.split(":", 1)[1].split(","))
+results, secs = suggest(cmd, [typo for typo, _ in pairs], "utf-8")
 if len(results) != len(pairs):
     sys.exit("%s: %d answers for %d words" % (name, len(results), len(pairs)))
 hits, none = [0, 0, 0, 0], 0

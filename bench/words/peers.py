@@ -8,6 +8,7 @@ import os, subprocess, sys, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from englishtext import english_text  # noqa: E402
+from ispellpipe import suggest  # noqa: E402
 
 work = sys.argv[1]
 which = sys.argv[2]
@@ -18,25 +19,6 @@ peers = {
                ["aspell", "-a", "--master=" + rws, "--sug-mode=normal"]),
     "hunspell": ("hunspell en_US", ["hunspell", "-a", "-d", "en_US"]),
 }
-
-
-def suggest(cmd, words):
-    """Sends each word as one ^-prefixed line; returns a list of suggestion lists and seconds."""
-    text = "".join("^" + w + "\n" for w in words)
-    start = time.monotonic()
-    out = subprocess.run(cmd, input=text.encode("latin-1"), capture_output=True).stdout
-    secs = time.monotonic() - start
-    results, current = [], None
-    for line in out.decode("latin-1").split("\n")[1:]:  # first line is the banner
-        if line == "":
-            if current is not None:
-                results.append(current)
-            current = None
-            continue
-        current = current or []
-        if line.startswith("&"):
-            current.extend(s.strip() for s in line.split(":", 1)[1].split(","))
-    return results, secs
 
 
 if which in peers:

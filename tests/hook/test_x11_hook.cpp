@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hook/hook.h"
+#include "tests/hook/hook_inbox.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
 #include "testing/tempdir.h"
@@ -45,7 +46,6 @@ MRESULT ObjectProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-UCHAR Char(MPARAM mp2) { return static_cast<UCHAR>(mp2 & 0xFF); }
 UCHAR Scan(MPARAM mp1) { return static_cast<UCHAR>((mp1 >> 24) & 0xFF); }
 
 QMSG Key(USHORT flags, UCHAR scan, UCHAR ch, ULONG time = 0) {
@@ -103,31 +103,12 @@ class X11HookTest : public ::testing::Test {
 
   // Takes messages (answering sends meanwhile) into received_ until done() or ms pass.
   bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
-    const auto deadline = After(ms);
-    (void)WinStartTimer(hab_, object_, 78, 10);
-    QMSG q;
-    bool ok = done();
-    while (!ok && std::chrono::steady_clock::now() < deadline && WinGetMsg(hab_, &q, 0, 0, 0)) {
-      if (!(q.msg == WM_TIMER && q.mp1 == 78)) received_.push_back(q);
-      ok = done();
-    }
-    WinStopTimer(hab_, object_, 78);
-    return ok;
+    return hook_test::PumpMessages(hab_, object_, received_, done, ms);
   }
 
-  std::vector<QMSG> Received(ULONG msg) const {
-    std::vector<QMSG> out;
-    for (const QMSG& q : received_)
-      if (q.msg == msg) out.push_back(q);
-    return out;
-  }
+  std::vector<QMSG> Received(ULONG msg) const { return hook_test::MessagesOf(received_, msg); }
 
-  std::string TypedChars() const {
-    std::string s;
-    for (const QMSG& q : Received(UM_KEYSTROKE))
-      if (q.mp1 & KC_CHAR) s += static_cast<char>(Char(q.mp2));
-    return s;
-  }
+  std::string TypedChars() const { return hook_test::TypedChars(received_); }
 
   bool FileHolds(const std::string& text) {
     return PollUntil([&] { return ReadFile(file_) == text; }, After(20000));
